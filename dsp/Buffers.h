@@ -1,0 +1,43 @@
+// Sample storage shared by every block generator. AlignedBuffer is zeroed
+// float storage starting on a 16-byte boundary so four-lane vector code can
+// load it directly, with at least 16 spare zero bytes behind the last sample.
+// BlockBuffer is the output head of a block generator, ModBuffer one of the
+// engine's modulation-destination buffers; both grow on demand and never
+// shrink, so a render of the same or a shorter length allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+struct AlignedBuffer
+{
+    float* data = nullptr;
+    float* alias = nullptr; // same address as data; some readers go through it
+    void* raw = nullptr;    // the block as allocated, the only pointer released
+
+    AlignedBuffer() = default;
+    AlignedBuffer(const AlignedBuffer&) = delete;
+    AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+    ~AlignedBuffer();
+
+    // Releases any old block, then holds count floats, all zero.
+    void allocate(int count);
+};
+
+struct BlockBuffer
+{
+    float* out = nullptr;
+    AlignedBuffer storage;
+    int32_t capacity = 0;
+
+    // Reallocates (all zero) only when count exceeds the capacity.
+    void grow(int count);
+};
+
+struct ModBuffer
+{
+    float* out = nullptr;
+    int32_t count = 0;
+    AlignedBuffer storage;
+
+    void grow(int n);
+};

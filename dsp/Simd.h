@@ -1,0 +1,56 @@
+// Four-lane single-precision arithmetic for the voice filter bank, the
+// decimators and the reverb. Every helper has the scalar meaning given in its
+// comment, applied to each lane on its own; x86-64 SSE is the only backend.
+// Data loaded with load() must start on a 16-byte boundary (AlignedBuffer).
+#pragma once
+
+#include <xmmintrin.h>
+
+struct Float4
+{
+    __m128 v;
+};
+
+inline Float4 splat(float x) { return {_mm_set1_ps(x)}; }                    // (x, x, x, x)
+inline Float4 make4(float a, float b, float c, float d) { return {_mm_setr_ps(a, b, c, d)}; }
+inline Float4 zero4() { return {_mm_setzero_ps()}; }
+inline Float4 load(const float* p) { return {_mm_load_ps(p)}; }              // p[0..3], aligned
+inline Float4 loadUnaligned(const float* p) { return {_mm_loadu_ps(p)}; }    // p[0..3]
+inline void store(float* p, Float4 a) { _mm_store_ps(p, a.v); }              // aligned
+inline void storeUnaligned(float* p, Float4 a) { _mm_storeu_ps(p, a.v); }
+
+inline Float4 operator+(Float4 a, Float4 b) { return {_mm_add_ps(a.v, b.v)}; }
+inline Float4 operator-(Float4 a, Float4 b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline Float4 operator*(Float4 a, Float4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline Float4 operator/(Float4 a, Float4 b) { return {_mm_div_ps(a.v, b.v)}; }
+inline Float4& operator+=(Float4& a, Float4 b) { return a = a + b; }
+inline Float4& operator-=(Float4& a, Float4 b) { return a = a - b; }
+inline Float4& operator*=(Float4& a, Float4 b) { return a = a * b; }
+
+inline Float4 min4(Float4 a, Float4 b) { return {_mm_min_ps(a.v, b.v)}; }    // a < b ? a : b
+inline Float4 max4(Float4 a, Float4 b) { return {_mm_max_ps(a.v, b.v)}; }    // a > b ? a : b
+inline Float4 sqrt4(Float4 a) { return {_mm_sqrt_ps(a.v)}; }
+inline Float4 abs4(Float4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; } // |a|
+
+// Comparisons give a lane mask: all bits set where true, zero where false.
+inline Float4 lessThan(Float4 a, Float4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
+inline Float4 greaterThan(Float4 a, Float4 b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
+// mask ? a : b, lane by lane.
+inline Float4 select(Float4 mask, Float4 a, Float4 b)
+{
+    return {_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))};
+}
+
+inline float lane(Float4 a, int i)
+{
+    alignas(16) float tmp[4];
+    _mm_store_ps(tmp, a.v);
+    return tmp[i];
+}
+// a[0] + a[1] + a[2] + a[3]
+inline float sum4(Float4 a)
+{
+    alignas(16) float tmp[4];
+    _mm_store_ps(tmp, a.v);
+    return (tmp[0] + tmp[1]) + (tmp[2] + tmp[3]);
+}
