@@ -1,0 +1,37 @@
+// Decimation by two of a stereo pair of buffers, in place: a fourth-order
+// polyphase half-band IIR low-pass (two branches of two allpass sections)
+// followed by keeping every second frame. Both channels of both branches run
+// as one four-lane vector per frame: lanes {first A, second A, first B,
+// second B}. The engine chains two of them to go from four times the host
+// rate to the host rate. History carries across calls and is never reset.
+#pragma once
+
+#include "dsp/Buffers.h"
+
+// Largest frame count one call takes (the work buffer holds this many).
+constexpr int kHalfbandMaxFrames = 1028;
+
+struct HalfbandDecimator
+{
+    struct Stage
+    {
+        AlignedBuffer coef;   // allpass coefficient per lane
+        AlignedBuffer x1, x2; // last two inputs, newest first
+        AlignedBuffer y1, y2; // last two outputs, newest first
+
+        Stage();
+    };
+
+    Stage stages[2];
+    AlignedBuffer work;  // kHalfbandMaxFrames frames of four lanes
+    AlignedBuffer carry; // lanes 0, 1: branch B of the previous call's last frame
+    AlignedBuffer gain;  // {0.5, 0.5, 0, 0}
+
+    HalfbandDecimator();
+    HalfbandDecimator(const HalfbandDecimator&) = delete;
+    HalfbandDecimator& operator=(const HalfbandDecimator&) = delete;
+
+    // Reads count frames from first and second and writes count / 2 frames
+    // back to their starts. count is even, 2 .. kHalfbandMaxFrames.
+    void process(int count, float* first, float* second);
+};
