@@ -1,0 +1,60 @@
+// The wavetable oscillator: plays one wave slot at four times the host rate
+// with linear interpolation, choosing the band-limited level by how fast it
+// plays. It can add or subtract a detuned second reader of the same wave
+// (the clone), phase-modulate its read position by another oscillator's
+// output (FM), hard-sync to the voice's first oscillator, and write only
+// every second sample when nothing needs the full rate. Pitch, level, clone
+// detune and sync timing are worked out at control steps every 128 samples.
+#pragma once
+
+#include "dsp/Buffers.h"
+#include "dsp/VoiceBlockParams.h"
+#include "dsp/WaveSlot.h"
+
+#include <cstdint>
+
+constexpr int kOversampling = 4;
+constexpr int kControlPeriod = 128;
+constexpr int kMaxReadLevel = 8;
+
+// How a note start treats the reader phases.
+enum OscPhaseMode : int32_t
+{
+    OscPhaseKeep = 0,   // legato: phases, counters, periods and depth carry on
+    OscPhaseReset = 1,  // both phases from 0
+    OscPhaseRandom = 2, // both phases from the same random whole sample
+};
+
+struct Oscillator
+{
+    BlockBuffer output; // the last block, kOversampling * count floats
+    int32_t countdown = 1;
+    float phase = 1.0f;
+    float clonePhase = 1.0f;
+    float syncCounter = 0.0f;
+    float cloneSyncCounter = 0.0f;
+    const WaveSlot* slot = nullptr;
+    float increment = 0.0f;
+    float cloneIncrement = 0.0f;
+    float syncPeriod = 10.0f; // -1: none computed since the last start
+    float cloneSyncPeriod = 10.0f;
+    int32_t level = 0;
+    float lastFmDepth = 0.0f; // previous stretch's FM depth target, in cycle samples
+
+    void start(const WaveSlot* waveSlot, OscPhaseMode mode);
+    // Renders kOversampling * count samples into output.
+    void render(int count, const VoiceBlockParams* params);
+
+    // The clone reader without sync, adding into output.
+    static void readAdd(int count, float* out, int n, const float* table, float& readPhase,
+                        float readIncrement, float& counter, const VoiceBlockParams* params);
+    // The phase-modulated reader: every sample, read position swung by
+    // depth * modulator, with the depth ramping by depthStep per sample.
+    static void readModulated(int count, float* out, float depthStart, float depthStep,
+                              const float* modulator, int n, const float* table, float& readPhase,
+                              float readIncrement, float& counter);
+
+private:
+    void controlStep(const VoiceBlockParams* params, int modIndex, float& pitchFactor,
+                     float& masterPitch);
+};
