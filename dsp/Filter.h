@@ -1,0 +1,84 @@
+// A general-purpose filter of one to three second-order sections in series,
+// each designed in double precision from an analog prototype by a prewarped
+// bilinear transform. The design is refreshed every 64 samples and the
+// overall gain glides linearly to each new value over those 64 samples. With
+// the 0..1 cutoff parameter (fixedCutoffHz 0) the first section's output is
+// soft-saturated; a fixed cutoff in Hz turns the saturation off.
+#pragma once
+
+#include <cstdint>
+
+// setType codes: family and number of sections (the last digit of a group).
+enum FilterType : int32_t
+{
+    kLowPass1 = 1,
+    kLowPass2 = 2,
+    kLowPass3 = 3,
+    kHighPass1 = 10,
+    kHighPass2 = 11,
+    kHighPass3 = 12,
+    kBandPass1 = 14,
+    kBandPass2 = 15,
+    kBandPass3 = 16,
+    kNotch1 = 20,
+    kNotch2 = 21,
+    kNotch3 = 22,
+    kPeak1 = 23,
+    kPeak2 = 24,
+    kPeak3 = 25,
+};
+
+// Values of Filter::family.
+enum FilterFamily : int32_t
+{
+    kFamilyLowPass = 0,
+    kFamilyHighPass = 1,
+    kFamilyBandPass = 2,
+    kFamilyNotch = 3,
+    kFamilyPeak = 4,
+};
+
+constexpr int kFilterMaxSections = 3;
+constexpr int kFilterDesignInterval = 64; // samples between designs, also the gain ramp
+
+class Filter
+{
+public:
+    float cutoff = 0.0f;  // 0..1, 16.384 * 2^(12 * value) Hz
+    float cutoff2 = 0.0f; // sections 2 and 3
+    float resonance = 0.01f;
+    float resonance2 = 0.0f;
+    uint8_t cutoff2Relative = 0; // cutoff2 is an offset from the first cutoff
+    float drive = 1.0f;          // input gain, compensated at the output
+    float fixedCutoffHz = 0.0f;  // 0: use cutoff; else every section's frequency
+    int32_t family = kFamilyLowPass;
+    int32_t samplesToDesign = 1;
+    int32_t sections = 2;
+
+    double history[kFilterMaxSections][2] = {}; // w1, w2 per section
+    double gain = 0.0;
+    double coefficients[kFilterMaxSections][4] = {}; // fb1, fb2, ff1, ff2 per section
+    double gainStep = 0.0;
+    double prototype[kFilterMaxSections][6] = {}; // a0, a1, a2, b0, b1, b2 per section
+
+    Filter();
+
+    // Picks family and sections from a FilterType code (unknown codes give a
+    // two-section low-pass) and restarts the filter.
+    void setType(int code, float cutoffValue, float resonanceValue);
+    // Loads the prototypes of the current family for 1..3 sections and
+    // restarts the filter: history and gain cleared, design on the next sample.
+    void setOrder(int sectionCount);
+    // Filters buffer[0 .. count-1] in place. Each modulation buffer may be
+    // null; when given it holds count values, read where a design falls.
+    void process(int count, float* buffer, const float* cutoffMod, const float* cutoff2Mod,
+                 const float* resonanceMod);
+
+    // Turns one (prewarped) analog section into the digital section's
+    // fb1, fb2, ff1, ff2 and returns the section's gain share N / M.
+    static double bilinear(const double analog[6], double sampleRate, double digital[4]);
+
+private:
+    void design(int index, const float* cutoffMod, const float* cutoff2Mod,
+                const float* resonanceMod);
+};

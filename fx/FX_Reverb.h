@@ -1,0 +1,62 @@
+// The stereo reverb at the end of the effect chain. It sums the two inputs to
+// mono, removes the lowest frequencies, and feeds eleven damped delay lines of
+// prime-related lengths that feed back through an 11 x 11 circulant matrix
+// (four-lane vector code) and a common decay gain. Eight lines are modulated
+// slowly; fixed pan weights spread the eleven line outputs over the outputs.
+#pragma once
+
+#include "dsp/Buffers.h"
+
+#include <cstdint>
+
+constexpr int kReverbLines = 11;
+constexpr int kReverbMatrixStride = 16; // floats per matrix row
+constexpr int kReverbRingStorage = 40000;
+constexpr int kReverbRingMask = 32767; // the ring is the first 32768 floats
+
+class FX_ReverbLine
+{
+public:
+    float damping = 0.8f; // coefficient of both one-pole low-passes
+    int32_t length = 900; // delay in samples
+    int32_t write = 0;
+    float low1 = 0.0f;
+    float low2 = 0.0f;
+    float lfoPhase = 0.0f; // 0..1
+    float lfoRate = 0.0f;  // phase increment per sample
+    int32_t modDepth = 0;  // change of modOffset per sample, 1/65536 samples
+    int32_t modulated = 0;
+    int32_t modOffset = 0; // read offset, 16.16 fixed point
+    AlignedBuffer ring;
+
+    FX_ReverbLine();
+};
+
+class FX_Reverb
+{
+public:
+    float inputLow1 = 0.0f;
+    float inputLow2 = 0.0f;
+    FX_ReverbLine lines[kReverbLines];
+    AlignedBuffer matrixOut;  // 64 floats: each line's feedback input
+    AlignedBuffer matrix;     // 11 rows of 16 floats; row r, column c: line c to line r
+    AlignedBuffer lineOut;    // 64 floats: each line's latest output
+    AlignedBuffer panWeight;  // 64 floats: each line's share of output 0
+    AlignedBuffer decayGains; // 16 floats: the decay gain in four lanes
+    float decayGain = 0.0f;
+    // The last ReverbLength value, so that retune can re-time the lines.
+    float lengthSetting = 0.5f;
+
+    FX_Reverb();
+
+    // Decay gain and line lengths for v (0..1) at the current gSampleRate;
+    // silences the tail.
+    void setLength(float v);
+    // Damping of all lines for v (0..1); nothing is cleared.
+    void setColor(float v);
+    // Re-times the lines for the current gSampleRate with the current length
+    // setting (setLength again, so the tail restarts).
+    void retune();
+    // In place on n samples of both buffers.
+    void process(float* first, float* second, int n, float wet, float dry);
+};
