@@ -1,0 +1,200 @@
+#include "dsp/Filter.h"
+
+#include "dsp/Globals.h"
+#include "dsp/Tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+struct TypeEntry
+{
+    int32_t code;
+    int32_t family;
+    int32_t sections;
+    float resonanceFactor;
+};
+
+constexpr TypeEntry kTypeTable[] = {
+    {kLowPass1, kFamilyLowPass, 1, 0.99f},   {kLowPass2, kFamilyLowPass, 2, 0.97f},
+    {kLowPass3, kFamilyLowPass, 3, 0.94f},   {kHighPass1, kFamilyHighPass, 1, 0.99f},
+    {kHighPass2, kFamilyHighPass, 2, 0.97f}, {kHighPass3, kFamilyHighPass, 3, 0.94f},
+    {kBandPass1, kFamilyBandPass, 1, 0.99f}, {kBandPass2, kFamilyBandPass, 2, 0.97f},
+    {kBandPass3, kFamilyBandPass, 3, 0.94f}, {kNotch1, kFamilyNotch, 1, 0.99f},
+    {kNotch2, kFamilyNotch, 2, 0.97f},       {kNotch3, kFamilyNotch, 3, 0.94f},
+    {kPeak1, kFamilyPeak, 1, 0.99f},         {kPeak2, kFamilyPeak, 2, 0.97f},
+    {kPeak3, kFamilyPeak, 3, 0.94f},
+};
+constexpr TypeEntry kDefaultType = {kLowPass2, kFamilyLowPass, 2, 0.97f};
+
+// Analog numerators (a0, a1, a2) by family; the low-pass's third section has
+// no s term.
+constexpr double kNumerators[5][3] = {
+    {1.0, 0.003, 0.0}, {0.0, 0.0, 1.0}, {0.0, 1.0, 0.0}, {1.0, 0.0, 1.0}, {1.0, 10.0, 1.0}};
+constexpr double kThirdLowPassNumerator[3] = {1.0, 0.0, 0.0};
+
+// Analog denominators (b0, b1, b2) by number of sections, then section.
+constexpr double kDenominators[3][3][3] = {
+    {{1.0, 1.4142, 1.4}, {}, {}},
+    {{1.0, 0.765367, 1.0}, {1.0, 0.2, 1.4}, {}},
+    {{1.0, 0.5176387, 1.4}, {1.0, 1.414214, 1.4}, {1.0, 1.931852, 1.4}},
+};
+
+double cutoffToHz(double value)
+{
+    return 16.384 * std::exp2(12.0 * value);
+}
+
+double prewarp(double frequency, double sampleRate)
+{
+    return 2.0 * sampleRate * std::tan(std::numbers::pi * frequency / sampleRate);
+}
+} // namespace
+
+Filter::Filter()
+{
+    resonance = 0.01f;
+    family = kFamilyLowPass;
+    setOrder(2);
+}
+
+void Filter::setType(int code, float cutoffValue, float resonanceValue)
+{
+    TypeEntry type = kDefaultType;
+    for (const TypeEntry& entry : kTypeTable)
+        if (entry.code == code) type = entry;
+    family = type.family;
+    setOrder(type.sections);
+    cutoff = cutoffValue;
+    const float scaled = resonanceValue * type.resonanceFactor;
+    resonance = std::clamp(scaled, 0.001f, 0.999f);
+    if (!(scaled == scaled)) resonance = 0.001f;
+    samplesToDesign = 1;
+}
+
+void Filter::setOrder(int sectionCount)
+{
+    sectionCount = std::clamp(sectionCount, 1, kFilterMaxSections);
+    const int familyIndex = std::clamp(static_cast<int>(family), 0, 4);
+    for (int s = 0; s < kFilterMaxSections; ++s)
+    {
+        double* p = prototype[s];
+        std::fill(p, p + 6, 0.0);
+        if (s >= sectionCount) continue;
+        const bool thirdLowPass = familyIndex == kFamilyLowPass && s == 2;
+        const double* numerator = thirdLowPass ? kThirdLowPassNumerator : kNumerators[familyIndex];
+        std::copy(numerator, numerator + 3, p);
+        std::copy(kDenominators[sectionCount - 1][s], kDenominators[sectionCount - 1][s] + 3,
+                  p + 3);
+        if (familyIndex == kFamilyPeak) p[4] /= 10.0;
+    }
+    sections = sectionCount;
+    for (auto& c : coefficients)
+        std::fill(c, c + 4, 0.0);
+    for (auto& h : history)
+        h[0] = h[1] = 0.0;
+    gain = 0.0;
+    gainStep = 0.0;
+    samplesToDesign = 1;
+    fixedCutoffHz = 0.0f;
+    drive = 1.0f;
+    resonance = 0.01f;
+}
+
+double Filter::bilinear(const double analog[6], double sampleRate, double digital[4])
+{
+    const double a0 = analog[0], a1 = analog[1], a2 = analog[2];
+    const double b0 = analog[3], b1 = analog[4], b2 = analog[5];
+    const double t = sampleRate;
+    const double n = a0 + 2.0 * a1 * t + 4.0 * a2 * t * t;
+    const double m = b0 + 2.0 * b1 * t + 4.0 * b2 * t * t;
+    digital[0] = (2.0 * b0 - 8.0 * b2 * t * t) / m;
+    digital[1] = (b0 - 2.0 * b1 * t + 4.0 * b2 * t * t) / m;
+    digital[2] = (2.0 * a0 - 8.0 * a2 * t * t) / n;
+    digital[3] = (a0 - 2.0 * a1 * t + 4.0 * a2 * t * t) / n;
+    return n / m;
+}
+
+void Filter::design(int index, const float* cutoffMod, const float* cutoff2Mod,
+                    const float* resonanceMod)
+{
+    const double fs = gSampleRate > 0 ? gSampleRate : 44100.0;
+    const double e1 = cutoff + (cutoffMod ? cutoffMod[index] - 0.25 : 0.0);
+    const double e2 = cutoff2 - 0.25 + (cutoff2Mod ? cutoff2Mod[index] : 0.0);
+    double f1, f2;
+    if (fixedCutoffHz != 0.0f)
+        f1 = f2 = fixedCutoffHz;
+    else
+    {
+        f1 = cutoffToHz(e1);
+        f2 = cutoff2Relative ? f1 * std::exp2(12.0 * (e2 - 0.25)) : cutoffToHz(e2);
+    }
+
+    const double n2 = static_cast<double>(sections) * sections;
+    double overall = 1.0;
+    double q = 0.0;
+    for (int s = 0; s < sections; ++s)
+    {
+        double rs;
+        if (s == 0)
+            rs = resonanceMod ? std::clamp((resonance + resonanceMod[index]) / n2, 0.0, 1.0)
+                              : resonance / n2;
+        else
+            rs = resonance2 / n2;
+
+        double f = s == 0 ? f1 : f2;
+        f = std::min(f, 0.4 * fs);
+        f = std::max(f, 50.0);
+        if (!(f == f)) f = 50.0;
+        // Low cutoffs lose resonance gradually, so the bass does not boom.
+        if (f < 150.0) rs *= 0.9 * std::pow(f / 150.0, 1.1) + 0.1;
+        q = rs * (0.7 * (1.0 - 2.0 * f / fs) + 0.3);
+
+        double analog[6];
+        std::copy(prototype[s], prototype[s] + 6, analog);
+        const double damping = 50.6227 * q + 0.1;
+        analog[1] /= damping;
+        analog[4] /= damping;
+        const double wp = prewarp(f, fs);
+        analog[1] /= wp;
+        analog[2] /= wp * wp;
+        analog[4] /= wp;
+        analog[5] /= wp * wp;
+        overall *= bilinear(analog, fs, coefficients[s]);
+    }
+
+    const double target = overall * std::exp2(family == kFamilyBandPass ? 3.0 * q : -3.0 * q);
+    gainStep = (target - gain) / kFilterDesignInterval;
+    samplesToDesign = kFilterDesignInterval;
+}
+
+void Filter::process(int count, float* buffer, const float* cutoffMod, const float* cutoff2Mod,
+                     const float* resonanceMod)
+{
+    if (drive == 0.0f) drive = 0.001f;
+    const double outputScale = drive <= 1.0f ? 0.025 / drive : 0.025 / std::sqrt(drive);
+    const double inputGain = family == kFamilyBandPass ? 4.0 * drive : drive;
+    const bool saturated = fixedCutoffHz == 0.0f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        // The offset keeps the recursion away from denormal values.
+        const float x = buffer[i] + 1e-7f;
+        if (--samplesToDesign <= 0) design(i, cutoffMod, cutoff2Mod, resonanceMod);
+        gain += gainStep;
+        double v = x * inputGain * gain;
+        for (int s = 0; s < sections; ++s)
+        {
+            const double* c = coefficients[s];
+            double* w = history[s];
+            double y = w[0] + v;
+            w[0] = w[1] + c[2] * v - c[0] * y;
+            w[1] = c[3] * v - c[1] * y;
+            if (saturated && s == 0) y = saturate(static_cast<float>(y));
+            v = y;
+        }
+        buffer[i] = static_cast<float>(v * outputScale);
+    }
+}

@@ -1,0 +1,109 @@
+#include "fx/FX_EQ.h"
+
+#include "dsp/Globals.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double kTwoPi400 = 2513.2741228718346;
+constexpr double kTwoPi800 = 5026.548245743669;
+constexpr double kPeakOctaves = 2.0;
+constexpr double kMaxGainDb = 24.0;
+
+double sanitisedGain(float gainDb)
+{
+    // Out of range is not clamped but ignored, as a flat band.
+    return gainDb >= -kMaxGainDb && gainDb <= kMaxGainDb ? gainDb : 0.0;
+}
+
+struct Angle
+{
+    double co, si, w0;
+};
+
+Angle bandAngle(double twoPiF0, int rateMultiplier)
+{
+    const double rate = static_cast<double>(gSampleRate) * rateMultiplier;
+    const double w0 = twoPiF0 / (rate > 0.0 ? rate : 44100.0);
+    return {std::cos(w0), std::sin(w0), w0};
+}
+
+// Stores a1, a2, b0, b1, b2 divided by a0.
+void store(float out[5], double a0, double a1, double a2, double b0, double b1, double b2)
+{
+    out[0] = static_cast<float>(a1 / a0);
+    out[1] = static_cast<float>(a2 / a0);
+    out[2] = static_cast<float>(b0 / a0);
+    out[3] = static_cast<float>(b1 / a0);
+    out[4] = static_cast<float>(b2 / a0);
+}
+
+// One transposed direct form II section; the state is kept in single precision.
+inline double runSection(double x, const float c[5], float s[2])
+{
+    const double y = c[2] * x + s[0];
+    s[0] = static_cast<float>(c[3] * x + s[1] - c[0] * y);
+    s[1] = static_cast<float>(c[4] * x - c[1] * y);
+    return y;
+}
+} // namespace
+
+FX_EQ::FX_EQ()
+{
+    setLow(0.0f);
+    setMid(0.0f);
+    setHigh(0.0f);
+}
+
+void FX_EQ::setLow(float gainDb)
+{
+    const double g = sanitisedGain(gainDb);
+    lowGain = static_cast<float>(g);
+    const double A = std::pow(10.0, g / 20.0), beta = std::sqrt(A);
+    const Angle w = bandAngle(kTwoPi400, rateMultiplier);
+    store(low, (A + 1) + (A - 1) * w.co + beta * w.si, -2 * ((A - 1) + (A + 1) * w.co),
+          (A + 1) + (A - 1) * w.co - beta * w.si, A * ((A + 1) - (A - 1) * w.co + beta * w.si),
+          2 * A * ((A - 1) - (A + 1) * w.co), A * ((A + 1) - (A - 1) * w.co - beta * w.si));
+}
+
+void FX_EQ::setHigh(float gainDb)
+{
+    const double g = sanitisedGain(gainDb);
+    highGain = static_cast<float>(g);
+    const double A = std::pow(10.0, g / 20.0), beta = std::sqrt(A);
+    const Angle w = bandAngle(kTwoPi800, rateMultiplier);
+    store(high, (A + 1) - (A - 1) * w.co + beta * w.si, 2 * ((A - 1) - (A + 1) * w.co),
+          (A + 1) - (A - 1) * w.co - beta * w.si, A * ((A + 1) + (A - 1) * w.co + beta * w.si),
+          -2 * A * ((A - 1) + (A + 1) * w.co), A * ((A + 1) + (A - 1) * w.co - beta * w.si));
+}
+
+void FX_EQ::setMid(float gainDb)
+{
+    const double g = sanitisedGain(gainDb);
+    midGain = static_cast<float>(g);
+    const double A = std::pow(10.0, g / 20.0);
+    const Angle w = bandAngle(kTwoPi800, rateMultiplier);
+    const double alpha = w.si * std::sinh(std::log(2.0) / 2.0 * kPeakOctaves * w.w0 / w.si);
+    store(peak, 1 + alpha / A, -2 * w.co, 1 - alpha / A, 1 + alpha * A, -2 * w.co, 1 - alpha * A);
+}
+
+void FX_EQ::retune()
+{
+    setLow(lowGain);
+    setMid(midGain);
+    setHigh(highGain);
+}
+
+void FX_EQ::process(float* buffer, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        // The offset keeps the states away from denormal values.
+        double y = buffer[i] - 1e-8;
+        y = runSection(y, low, lowState);
+        y = runSection(y, peak, peakState);
+        y = runSection(y, high, highState);
+        buffer[i] = static_cast<float>(y);
+    }
+}
