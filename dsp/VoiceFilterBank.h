@@ -12,6 +12,7 @@
 #pragma once
 
 #include "dsp/Buffers.h"
+#include "dsp/Simd.h"
 #include "dsp/VoiceBlockParams.h"
 
 #include <cstdint>
@@ -58,6 +59,11 @@ struct VoiceFilterState
     VoiceFilterSection section[3];
 };
 
+// Frequency coefficient f and damping q of one state-variable section at the
+// four-times rate, tuned to fc Hz (limited to 24 .. 0.4 gSampleRate) with the
+// resonance r (limited to 0.005 .. 0.99); larger r gives a smaller q.
+void tuneStateVariable(double fc, double r, float& f, float& q);
+
 struct VoiceFilterBank
 {
     // Settings, written by the engine before each sub-block.
@@ -96,4 +102,23 @@ struct VoiceFilterBank
     void process(int count, float* outFirst, float* outSecond);
     // Runs a partly filled batch; nothing when no lane is taken.
     void flush(int count, float* outFirst, float* outSecond);
+
+    // The formant family (dsp/FormantModes.cpp): per-step coefficients of
+    // lane for its three formants, and the processing of a batch.
+    void setFormantCoefficients(int lane, int steps, const ModInput& cutoff,
+                                const ModInput& cutoff2, const ModInput& resonance,
+                                const ModInput& resonance2);
+    void processFormants(int count, float* outFirst, float* outSecond);
+
+    // Shared by both families: the memory of one section in all four lanes
+    // (zero for an empty lane), and the pan and mix of the shaped laneSignal.
+    void loadSection(int section, Float4& low, Float4& band) const;
+    void storeSection(int section, Float4 low, Float4 band);
+    void mixIntoOutputs(int count, float* outFirst, float* outSecond);
 };
+
+// The input of a ModInput at a sample: value plus the buffer, when there is one.
+inline float modInputAt(const ModInput& input, int sample)
+{
+    return input.mod != nullptr ? input.value + input.mod[sample] : input.value;
+}

@@ -1,0 +1,368 @@
+#include "dsp/MultiEnvPlayer.h"
+
+#include "dsp/Globals.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+
+const float syncBeats[kSyncBeatsCount] = {0.25f, 0.5f, 1.0f,  1.5f,  2.0f,  3.0f, 4.0f,
+                                          6.0f,  8.0f, 12.0f, 16.0f, 24.0f, 32.0f};
+
+namespace
+{
+constexpr float kTableEnd = 256.0f;
+constexpr int kLastPoint = kMultiEnvPoints - 1;
+constexpr int kSegmentPoints = 16;
+constexpr int kSegments = kMultiEnvPoints / kSegmentPoints;
+
+// Offsets inside the preset file.
+constexpr int kLoopedOffset = 0;
+constexpr int kLoopStartOffset = 1;
+constexpr int kLoopEndOffset = 5;
+constexpr int kSyncOffset = 9;
+constexpr int kReleasesOffset = 10;
+constexpr int kTableOffset = 11;
+
+// lo..hi, with NaN taken as lo.
+float clampOrLow(float v, float lo, float hi)
+{
+    if (!(v > lo)) return lo;
+    return v < hi ? v : hi;
+}
+
+int32_t clampPoint(int32_t v)
+{
+    return v < 0 ? 0 : (v > kMultiEnvPoints ? kMultiEnvPoints : v);
+}
+
+// Index into syncBeats; compared in float so that a huge length cannot
+// overflow the conversion.
+int syncIndex(float length)
+{
+    const float i = 12.0f * std::sqrt(length);
+    return i >= kSyncBeatsCount - 1 ? kSyncBeatsCount - 1 : static_cast<int>(i);
+}
+
+// Samples of a run ending at distance/step, limited to lo..remaining in
+// floating point before it becomes an integer: a step of 0 (an infinite
+// period) or a huge quotient yields the whole rest of the block, NaN yields lo.
+int runLength(double distance, double step, int lo, int remaining)
+{
+    const double n = distance / step;
+    if (n >= remaining) return remaining;
+    if (!(n >= lo)) return lo;
+    return static_cast<int>(n);
+}
+
+void writeInt32(unsigned char* p, uint32_t v)
+{
+    for (int b = 0; b < 4; ++b)
+        p[b] = static_cast<unsigned char>(v >> (8 * b));
+}
+
+uint32_t readInt32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool endsInEnv(const char* name, size_t length)
+{
+    if (length < 3) return false;
+    const char* tail = name + length - 3;
+    return std::tolower(static_cast<unsigned char>(tail[0])) == 'e' &&
+           std::tolower(static_cast<unsigned char>(tail[1])) == 'n' &&
+           std::tolower(static_cast<unsigned char>(tail[2])) == 'v';
+}
+} // namespace
+
+MultiEnvPlayer::MultiEnvPlayer()
+{
+    set(1.0f, 1, 0, 0.0f, 1.0f);
+}
+
+void MultiEnvPlayer::setLength(float v)
+{
+    length = v > 0.0f ? v : 0.0f;
+    if (sync == 0)
+        period = 30.0f * length;
+    else
+        period = syncBeats[syncIndex(length)] * 60.0f / gTempo;
+}
+
+void MultiEnvPlayer::setRate(float hz)
+{
+    period = 1.0f / (hz > 0.001f ? hz : 0.001f);
+}
+
+void MultiEnvPlayer::set(float newLength, uint8_t newLooped, uint8_t newReleases, float start,
+                         float end)
+{
+    setLength(newLength > 0.001f ? newLength : 0.001f);
+    looped = newLooped;
+    releases = newReleases;
+    loopStart = static_cast<int32_t>(kTableEnd * clampOrLow(start, 0.0f, 1.0f));
+    loopEnd = static_cast<int32_t>(kTableEnd * clampOrLow(end, 0.0f, 1.0f));
+}
+
+void MultiEnvPlayer::copyFrom(const MultiEnvPlayer& source)
+{
+    sync = source.sync;
+    setLength(source.length > 0.001f ? source.length : 0.001f);
+    looped = source.looped;
+    releases = source.releases;
+    loopStart = source.loopStart;
+    loopEnd = source.loopEnd;
+}
+
+void MultiEnvPlayer::trigger(float startPhase)
+{
+    phase = startPhase;
+    released = 0;
+}
+
+void MultiEnvPlayer::render(int count)
+{
+    const float* points = table;
+    if (points == nullptr || count <= 0) return;
+    output.grow(count);
+    float* out = output.out;
+
+    if (!(period > 0.0f)) period = 0.01f;
+    float step = 255.0f / (period * static_cast<float>(gSampleRate));
+    if (!(step >= 0.0f)) step = 0.0f;
+
+    // The loop window of this call. Points written from outside (the editor,
+    // a program) are limited to the table first.
+    int32_t s = clampPoint(loopStart);
+    int32_t e = clampPoint(loopEnd);
+    if (e <= s)
+    {
+        e = s + 2;
+        if (e >= kMultiEnvPoints)
+        {
+            e = s - 8;
+            s = s - 10;
+        }
+    }
+    const float loopLength = static_cast<float>(e - s);
+    const bool looping = looped != 0 && released == 0;
+
+    // NaN or a position far below the table (nothing here leaves one) must
+    // not freeze the player outside its table.
+    float pos = phase;
+    if (pos != pos)
+        pos = kTableEnd;
+    else if (pos < -kTableEnd)
+        pos = 0.0f;
+
+    int written = 0;
+    while (written < count)
+    {
+        pos = pos < kTableEnd ? pos : kTableEnd;
+        const int remaining = count - written;
+        int n;
+        if (looping)
+        {
+            if (pos > e) pos -= loopLength;
+            // Still past the end (the loop was narrowed while playing).
+            if (pos > e) pos = s + std::fmod(pos - s, loopLength);
+            n = runLength(e - pos, step, 1, remaining);
+        }
+        else
+        {
+            n = runLength(kTableEnd - pos, step, 0, remaining);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            float value;
+            if (pos < 0.0f)
+            {
+                value = points[0];
+                phase = pos;
+            }
+            else
+            {
+                const int index = static_cast<int>(pos);
+                if (index >= kLastPoint)
+                {
+                    value = points[kLastPoint - 1] +
+                            (points[kLastPoint] - points[kLastPoint - 1]) * 0.99f;
+                    phase = kTableEnd;
+                }
+                else
+                {
+                    value = points[index] + (points[index + 1] - points[index]) * (pos - index);
+                    phase = pos;
+                }
+            }
+            out[written++] = value;
+            pos = phase + step;
+        }
+
+        if (written == count)
+        {
+            phase = pos;
+            return;
+        }
+        if (looping)
+        {
+            pos -= loopLength;
+        }
+        else
+        {
+            while (written < count)
+                out[written++] = points[kLastPoint];
+            phase = kTableEnd;
+            return;
+        }
+    }
+}
+
+void MultiEnvPlayer::lengthText(char* text, size_t size) const
+{
+    if (text == nullptr || size == 0) return;
+    if (sync != 0)
+        std::snprintf(text, size, "%.3f B", syncBeats[syncIndex(length)]);
+    else
+        std::snprintf(text, size, "%.3f", period);
+}
+
+void MultiEnvPlayer::presetRamp(uint8_t loopIt)
+{
+    if (table != nullptr)
+        for (int i = 0; i < kMultiEnvPoints; ++i)
+            table[i] = static_cast<float>(i / 255.0);
+    if (loopIt != 0)
+    {
+        loopStart = 0;
+        loopEnd = 255;
+    }
+    looped = loopIt;
+    releases = 1;
+}
+
+namespace
+{
+// The flags and loop shared by the periodic shapes.
+void setPeriodicLoop(MultiEnvPlayer& p)
+{
+    p.loopStart = 0;
+    p.loopEnd = 255;
+    p.looped = 1;
+    p.releases = 0;
+}
+} // namespace
+
+void MultiEnvPlayer::presetSine()
+{
+    if (table != nullptr)
+        for (int i = 0; i < kMultiEnvPoints; ++i)
+            table[i] = static_cast<float>((1.0 - std::cos(2.0 * std::numbers::pi * i / 256.0)) / 2.0);
+    setPeriodicLoop(*this);
+}
+
+void MultiEnvPlayer::presetSquare()
+{
+    if (table != nullptr)
+        for (int i = 0; i < kMultiEnvPoints; ++i)
+            table[i] = i < 128 ? 1.0f : 0.0f;
+    setPeriodicLoop(*this);
+}
+
+void MultiEnvPlayer::presetTriangle()
+{
+    if (table != nullptr)
+        for (int i = 0; i < kMultiEnvPoints; ++i)
+            table[i] = static_cast<float>(i < 128 ? i / 128.0 : 1.0 - (i - 128) / 128.0);
+    setPeriodicLoop(*this);
+}
+
+void MultiEnvPlayer::presetNoise()
+{
+    if (table != nullptr)
+        for (int i = 0; i < kMultiEnvPoints; ++i)
+            table[i] = static_cast<float>(std::rand() % 32768) / 32768.0f;
+    looped = 1;
+    releases = 0;
+}
+
+void MultiEnvPlayer::swapSegments(int a, int b)
+{
+    a = a < 0 ? 0 : a;
+    b = b < 0 ? 0 : b;
+    if (table == nullptr || a >= kSegments || b >= kSegments || a == b) return;
+    for (int i = 0; i < kSegmentPoints; ++i)
+    {
+        const float t = table[kSegmentPoints * a + i];
+        table[kSegmentPoints * a + i] = table[kSegmentPoints * b + i];
+        table[kSegmentPoints * b + i] = t;
+    }
+}
+
+int MultiEnvPlayer::save(char* name)
+{
+    if (name == nullptr) return 0;
+    const size_t length = strnlen(name, kMultiEnvNameSize);
+    if (length == kMultiEnvNameSize) return 0; // not a terminated name
+    if (!endsInEnv(name, length))
+    {
+        // Without room for the ending, refuse rather than write under a
+        // name the user did not ask for.
+        if (length + 5 > kMultiEnvNameSize) return 0;
+        std::memcpy(name + length, ".env", 5);
+    }
+    if (table == nullptr) return 0;
+
+    unsigned char image[kMultiEnvPresetBytes];
+    image[kLoopedOffset] = looped;
+    writeInt32(image + kLoopStartOffset, static_cast<uint32_t>(loopStart));
+    writeInt32(image + kLoopEndOffset, static_cast<uint32_t>(loopEnd));
+    image[kSyncOffset] = sync;
+    image[kReleasesOffset] = releases;
+    for (int i = 0; i < kMultiEnvPoints; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &table[i], sizeof bits);
+        writeInt32(image + kTableOffset + 4 * i, bits);
+    }
+
+    std::FILE* file = std::fopen(name, "wb");
+    if (file == nullptr) return 0;
+    const bool written = std::fwrite(image, 1, sizeof image, file) == sizeof image;
+    const bool closed = std::fclose(file) == 0;
+    return written && closed ? 1 : 0;
+}
+
+int MultiEnvPlayer::load(const char* name)
+{
+    if (table == nullptr || name == nullptr) return 0;
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr) return 0;
+    unsigned char image[kMultiEnvPresetBytes];
+    const size_t size = std::fread(image, 1, sizeof image, file);
+    std::fclose(file);
+
+    // A short file fills the fields it holds completely; the rest keep
+    // their values. The file's sync byte is skipped: the player keeps its own.
+    auto holds = [size](int offset, int bytes) { return size >= size_t(offset + bytes); };
+    if (holds(kLoopedOffset, 1)) looped = image[kLoopedOffset] != 0 ? 1 : 0;
+    if (holds(kLoopStartOffset, 4))
+        loopStart = clampPoint(static_cast<int32_t>(readInt32(image + kLoopStartOffset)));
+    if (holds(kLoopEndOffset, 4))
+        loopEnd = clampPoint(static_cast<int32_t>(readInt32(image + kLoopEndOffset)));
+    if (holds(kReleasesOffset, 1)) releases = image[kReleasesOffset] != 0 ? 1 : 0;
+    for (int i = 0; i < kMultiEnvPoints && holds(kTableOffset + 4 * i, 4); ++i)
+    {
+        const uint32_t bits = readInt32(image + kTableOffset + 4 * i);
+        float point;
+        std::memcpy(&point, &bits, sizeof point);
+        // A damaged point must not turn the control signal into NaN.
+        table[i] = std::isfinite(point) ? point : 0.0f;
+    }
+    return 1;
+}
