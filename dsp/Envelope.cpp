@@ -1,0 +1,128 @@
+#include "dsp/Envelope.h"
+
+#include "dsp/Globals.h"
+
+namespace
+{
+
+float coefficientForTime(double seconds)
+{
+    // The small offset keeps every coefficient positive, also for huge rates.
+    return static_cast<float>(1.0 / (seconds * gSampleRate) + 0.000001);
+}
+
+double stageTime(double x)
+{
+    const double x2 = x * x;
+    const double x4 = x2 * x2;
+    return 20.0 * x4 * x4 + 10.0 * x4 + 0.0002;
+}
+
+} // namespace
+
+Envelope::Envelope()
+    : attackCoef(coefficientForTime(0.0162512)), decayCoef(coefficientForTime(30.0002)),
+      releaseCoef(coefficientForTime(0.26930723))
+{
+}
+
+void Envelope::set(float attack, float decay, float sustainLevel, float release, float peakLevel)
+{
+    peak = peakLevel;
+    sustain = sustainLevel < 0.0f ? 0.0f : (sustainLevel > 1.0f ? 1.0f : sustainLevel);
+    attackCoef = coefficientForTime(stageTime(attack));
+    decayCoef = coefficientForTime(stageTime(decay));
+    releaseCoef = coefficientForTime(stageTime(release));
+}
+
+void Envelope::start()
+{
+    stage = EnvAttack;
+}
+
+void Envelope::release()
+{
+    if (stage == EnvAttack || stage == EnvDecay || stage == EnvSustain) stage = EnvRelease;
+}
+
+void Envelope::fastRelease()
+{
+    releaseCoef = static_cast<float>(1.0 / (gSampleRate * 0.001));
+    release();
+}
+
+void Envelope::render(int count)
+{
+    if (count <= 0) return;
+    output.grow(count);
+    float* out = output.out;
+    // The attack overshoots its peak slightly so that it reaches it in finite time.
+    const double attackTarget = static_cast<double>(peak) + 0.01;
+    int i = 0;
+    while (i < count)
+    {
+        switch (stage)
+        {
+        case EnvAttack:
+            for (; i < count; ++i)
+            {
+                if (level >= peak)
+                {
+                    level = peak;
+                    stage = EnvDecay;
+                    break;
+                }
+                out[i] = level;
+                level = static_cast<float>(level + (attackTarget - level) * attackCoef);
+            }
+            break;
+        case EnvDecay:
+        {
+            const double sustainValue = static_cast<double>(sustain) * peak;
+            if (level <= sustainValue)
+            {
+                stage = EnvSustain;
+                break;
+            }
+            while (i < count)
+            {
+                out[i++] = level;
+                level = static_cast<float>(level + (sustainValue - 0.01 - level) * decayCoef);
+                if (level <= sustainValue)
+                {
+                    level = static_cast<float>(sustainValue);
+                    stage = EnvSustain;
+                    break;
+                }
+            }
+            break;
+        }
+        case EnvSustain:
+        {
+            const float sustainValue = static_cast<float>(static_cast<double>(sustain) * peak);
+            for (; i < count; ++i)
+                out[i] = sustainValue;
+            break;
+        }
+        case EnvRelease:
+            for (; i < count; ++i)
+            {
+                if (level <= 0.0f)
+                {
+                    stage = EnvOff;
+                    break;
+                }
+                out[i] = level;
+                // Aimed at -0.25 / 0.7, so the level crosses zero in finite time.
+                level = static_cast<float>(level + (-0.7 * level - 0.25) * releaseCoef);
+            }
+            break;
+        default:
+            stage = EnvOff;
+            level = 0.0f;
+            for (; i < count; ++i)
+                out[i] = 0.0f;
+            break;
+        }
+    }
+}
