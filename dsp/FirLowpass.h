@@ -24,10 +24,3 @@ struct FirLowpass
     // One input in, one output out.
     double tick(double x);
 };
-
-// The designed coefficients of one set (0 to 8), kFirTaps floats.
-const float* firCoefficientSet(int set);
-// The cutoff (half-amplitude point) of a set, in cycles per sample; its
-// stopband starts half a transition band above.
-double firCutoff(int set);
-constexpr double kFirTransitionWidth = 0.0125;

@@ -50,8 +50,12 @@ struct WaveSlot
     bool load(FILE* file, bool compact);
     // Fills levels 1 to 9 from level 0.
     void buildLevels();
+    // Holds a new zero-filled level block for a cycle of n samples (n > 0).
+    void allocateSamples(int32_t n);
     // Releases the level block; the header fields stay.
     void clearSamples();
+    // Rewrites the guards of a level from its cycle.
+    void setGuards(int level);
 };
 
 struct WaveRom
