@@ -1,0 +1,59 @@
+#include "engine/ModMatrix.h"
+
+const char* const modSourceNames[kNumModSources] = {
+    "No source", "Amp",          "MultiEnv1", "MultiEnv2", "Env1",  "PadX",      "PadY", "Velocity",
+    "Random",    "PolyPressure", "Keyscale",  "Modwheel",  "CC2",   "CC3",       "CC4",  "CC5",
+    "CC6",       "Ch.Pressure",  "VPad1",     "VPad2",     "VPad3", "FilterEnv",
+};
+
+const char* const modDestinationNames[kNumModDestinations] = {
+    "No Dest",     "Amp",         "Pitch",   "Pitch OSC2", "Pitch OSC3", "Cutoff",     "Resonance",
+    "Multi1Speed", "Multi2Speed", "FMLevel", "PhaserFreq", "ChorusTime", "ModNextAmt", "Cutoff2",
+    "FilterMix",   "Pan",         "Clone1",  "Clone2",     "Clone3",     "Resonance2",
+};
+
+bool ModDestinationWriter::begin(ModDestination d)
+{
+    const int i = modIndex(d);
+    buffers[i].grow(n);
+    const bool replace = written[i] == 0;
+    written[i] = 1;
+    return replace;
+}
+
+void ModDestinationWriter::writeScaled(ModDestination d, const float* source, float scale)
+{
+    const bool replace = begin(d);
+    float* out = buffers[modIndex(d)].out;
+    if (replace && scale == 1.0f)
+        for (int i = 0; i < n; ++i)
+            out[i] = source[i];
+    else if (replace)
+        for (int i = 0; i < n; ++i)
+            out[i] = source[i] * scale;
+    else if (scale == 1.0f)
+        for (int i = 0; i < n; ++i)
+            out[i] += source[i];
+    else
+        for (int i = 0; i < n; ++i)
+            out[i] += source[i] * scale;
+}
+
+void ModDestinationWriter::writeConstant(ModDestination d, float value)
+{
+    const bool replace = begin(d);
+    float* out = buffers[modIndex(d)].out;
+    if (replace)
+        for (int i = 0; i < n; ++i)
+            out[i] = value;
+    else
+        for (int i = 0; i < n; ++i)
+            out[i] += value;
+}
+
+void ModDestinationWriter::addConstant(ModDestination d, float value)
+{
+    float* out = buffers[modIndex(d)].out;
+    for (int i = 0; i < n; ++i)
+        out[i] += value;
+}

@@ -1,0 +1,320 @@
+// Key events into voices: the four play modes, unison stacks, voice
+// stealing, glide, the sustain pedal and the per-key bookkeeping shared with
+// the arpeggiator and the mono modes.
+#include "engine/SynthEngine.h"
+
+#include "dsp/Tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+constexpr float kNoteZeroHz = 16.3516f;
+
+struct UnisonOffset
+{
+    float octaves;
+    float pan;
+};
+
+// Pitch and pan offset of member k of a stack of size voices, detune d.
+UnisonOffset unisonOffset(int k, int size, int d)
+{
+    const float q = static_cast<float>(std::max(d, 32)) / static_cast<float>(32 * size);
+    const float spread = static_cast<float>(d);
+    UnisonOffset o{0.0f, 0.0f};
+    if (size % 2 == 1)
+    {
+        if (k == 0) return o;
+        const float width = 768.0f * static_cast<float>(size - 1);
+        const float m = static_cast<float>(k % 2 == 1 ? (k + 1) / 2 : k / 2);
+        const float sign = k % 2 == 1 ? 1.0f : -1.0f;
+        o.octaves = sign * spread * m / width;
+        o.pan = -sign * q * m;
+        return o;
+    }
+    const float width = 768.0f * static_cast<float>(size);
+    const float m = static_cast<float>(k % 2 == 0 ? k / 2 + 1 : (k - 1) / 2 + 1);
+    const float sign = k % 2 == 0 ? -1.0f : 1.0f;
+    o.octaves = sign * spread * m / width;
+    o.pan = -sign * q * m;
+    if (size == 2) o.pan = k == 0 ? -0.25f : 0.25f;
+    return o;
+}
+
+bool isMono(int playmode)
+{
+    return playmode >= kPlayMono1 && playmode <= kPlayMono3;
+}
+
+const WaveSlot* waveSlotAt(const WaveRom& rom, int index)
+{
+    return &rom[std::clamp(index, 0, kWaveSlots - 1)];
+}
+
+void silenceEnvelopes(Voice& v)
+{
+    v.ampEnv.level = 0.0f;
+    v.filterEnv.level = 0.0f;
+    v.env1.level = 0.0f;
+}
+} // namespace
+
+void SynthEngine::noteOn(uint8_t note, int velocity, int baseVoice, uint8_t retrigger,
+                         uint8_t fromArp)
+{
+    if (keysHeld == 0)
+    {
+        if (multiEnv1Free && multiEnv1.sync) multiEnv1.trigger(0.0f);
+        if (multiEnv2Free && multiEnv2.sync) multiEnv2.trigger(0.0f);
+    }
+    if (arpEnabled && !fromArp)
+    {
+        if (keyDown[note] == 0)
+        {
+            keyDown[note] = 1;
+            keyVelocity[note] = static_cast<float>(velocity) / 127.0f;
+            keysHeld += 1;
+        }
+        if (!arpRunning)
+        {
+            startArpeggio(note);
+            return;
+        }
+        if (arpMode != kArpChord) return;
+        note = static_cast<uint8_t>(((note + 12 * arpOctave) % kKeys + kKeys) % kKeys);
+        fromArp = 1;
+    }
+
+    const int r = std::rand() % 65536;
+    const bool mono = isMono(playmode);
+    const int stackSize = std::clamp(unisonVoices, 0, kNumVoices - 1) + 1;
+    int activeCount = 0;
+    for (const Voice& v : voices)
+        activeCount += v.active;
+
+    Voice* stackLeader = nullptr;
+    for (int k = 0; k < stackSize; ++k)
+    {
+        const UnisonOffset offset = unisonOffset(k, stackSize, unisonDetune);
+        Voice* v = nullptr;
+        if (mono)
+        {
+            if (baseVoice < 0 || baseVoice + k >= kNumVoices) return;
+            v = &voices[baseVoice + k];
+            if (v->active && v->ampEnv.stage < EnvRelease && playmode == kPlayMono1) retrigger = 0;
+        }
+        else
+        {
+            if (activeCount > maxPolyphony)
+            {
+                Voice* oldest = nullptr;
+                for (Voice& candidate : voices)
+                    if (candidate.active && candidate.leader == nullptr &&
+                        candidate.age < kStolenAge && (!oldest || candidate.age < oldest->age))
+                        oldest = &candidate;
+                if (oldest != nullptr)
+                {
+                    oldest->age = kStolenAge;
+                    oldest->ampEnv.fastRelease();
+                    activeCount -= stackSize;
+                }
+            }
+            for (Voice& candidate : voices)
+                if (!candidate.active)
+                {
+                    v = &candidate;
+                    break;
+                }
+            if (v == nullptr) return;
+        }
+        // A free voice may still hold the level it had when all notes were
+        // cut: every envelope of a new note starts from silence.
+        if (!v->active) silenceEnvelopes(*v);
+        activeCount += 1;
+
+        if (k == 0)
+        {
+            v->leader = nullptr;
+            voiceAge += 1;
+            stackLeader = v;
+        }
+        else
+            v->leader = stackLeader;
+        v->age = voiceAge;
+
+        v->freq =
+            kNoteZeroHz * fastExp2(static_cast<float>(note) / 12.0f) * fastExp2(offset.octaves);
+        if (retrigger)
+        {
+            const float level = static_cast<float>(velocity) / 127.0f;
+            v->velocity = level * level;
+        }
+        v->random = static_cast<float>(r) / 65536.0f;
+        v->keyscale = (static_cast<float>(note) - 48.0f + 2.0f * 12.0f * offset.octaves) / 36.0f;
+        v->polyPressure = 0.0f;
+        v->engine = this;
+        v->unisonPan = offset.pan;
+
+        v->ampEnv.set(ampAttack, ampDecay, ampSustain, ampRelease,
+                      1.0f - ampVelocity + ampVelocity * v->velocity);
+        v->filterEnv.set(fEnvAttack, fEnvDecay, fEnvSustain, fEnvRelease,
+                         1.0f - fEnvVelocity + fEnvVelocity * v->velocity);
+        multiEnv1.setLength(multiEnv1.length);
+        v->multiEnv1.copyFrom(multiEnv1);
+        v->multiEnv1.table = multiEnv1Curve;
+        multiEnv2.setLength(multiEnv2.length);
+        v->multiEnv2.copyFrom(multiEnv2);
+        v->multiEnv2.table = multiEnv2Curve;
+        v->env1.set(env1Attack, env1Decay, env1Sustain, env1Release,
+                    1.0f - env1Velocity + env1Velocity * v->velocity);
+
+        if (lastNote != 0 && portamento > 0.0f)
+        {
+            const float inFlight = mono ? 12.0f * v->glide.current : 0.0f;
+            const float g =
+                (static_cast<float>(lastNote - note) + 12.0f * offset.octaves + inFlight) / 12.0f;
+            if (g != 0.0f)
+            {
+                v->glide.current = g;
+                v->glide.target = 0.0f;
+                // Above 1 the one-pole overshoots and diverges: a glide
+                // shorter than a sample snaps instead.
+                v->glide.coefficient = std::min(std::pow(std::fabs(g), 0.2f) / portamento, 1.0f);
+            }
+        }
+
+        const float shaped = std::pow(std::fabs(2.0f * envMod - 1.0f), 1.5f);
+        v->envModShaped = envMod < 0.5f ? -shaped : shaped;
+
+        const int waves[3] = {osc1Wave, osc2Wave, osc3Wave};
+        const bool legatoPhases =
+            v->active && (mono || v->note == note) && v->sync2 == osc2Sync && v->sync3 == osc3Sync;
+        const OscPhaseMode mode =
+            legatoPhases ? OscPhaseKeep : (unisonVoices > 0 ? OscPhaseRandom : OscPhaseReset);
+        for (int i = 0; i < 3; ++i)
+            v->osc[i].start(waveSlotAt(waveRom, waves[i]), mode);
+        if (!legatoPhases) v->filterState = VoiceFilterState{};
+
+        v->note = note;
+        if (retrigger)
+        {
+            v->ampEnv.start();
+            v->filterEnv.start();
+            v->env1.start();
+            v->multiEnv1.trigger(0.0f);
+            v->multiEnv2.trigger(0.0f);
+            if (vectorPathLength < 1) vectorPathLength = 1;
+            v->vectorPad.restart();
+        }
+
+        if (keyDown[note] == 0 && !fromArp)
+        {
+            keysHeld += 1;
+            keyDown[note] = 1;
+            if (keysHeld == 1 && vectorRecordOn && vectorRecordArmed)
+            {
+                v->vectorPad.recording = 1;
+                v->vectorPad.pointIndex = 0;
+                padX = -1.0f;
+                padY = -1.0f;
+                vectorRecordArmed = 0;
+            }
+        }
+        v->sync2 = osc2Sync;
+        v->sync3 = osc3Sync;
+        v->active = 1;
+    }
+    lastNote = note;
+}
+
+void SynthEngine::noteOff(uint8_t note)
+{
+    if (sustainPedal)
+    {
+        // Only a key that is down can wait for the pedal: a stray note-off
+        // must not leave a key that the mono modes would return to.
+        if (keyDown[note] != 0) keyDown[note] = 2;
+        return;
+    }
+    if (keyDown[note] != 0) keysHeld = std::max(keysHeld - 1, 0);
+    if (arpRunning)
+    {
+        keyDown[note] = 0;
+        if (keysHeld == 0)
+        {
+            releaseActiveVoices();
+            arpRunning = 0;
+        }
+        return;
+    }
+    keyDown[note] = 0;
+
+    if (isMono(playmode))
+    {
+        int nearest = -1;
+        for (int k = 0; k < kKeys; ++k)
+            if (keyDown[k] != 0 && (nearest < 0 || std::abs(k - note) < std::abs(nearest - note)))
+                nearest = k;
+        if (nearest >= 0)
+        {
+            // Mono2 re-triggers the held key as loud as the note now sounding.
+            const float level = std::sqrt(std::max(voices[0].velocity, 0.0f));
+            const int velocity = std::clamp(static_cast<int>(level * 127.0f + 0.5f), 1, 127);
+            noteOn(static_cast<uint8_t>(nearest), velocity, 0, playmode == kPlayMono2 ? 1 : 0, 0);
+            return;
+        }
+        for (Voice& v : voices)
+            if (v.active && v.note == note) v.release();
+        return;
+    }
+    for (Voice& v : voices)
+        if (v.active && v.note == note)
+        {
+            v.release();
+            if (v.vectorPad.recording)
+            {
+                v.vectorPad.recording = 0;
+                vectorRecordOn = 0;
+            }
+        }
+}
+
+void SynthEngine::setSustain(uint8_t on)
+{
+    sustainPedal = on;
+    if (on) return;
+    for (int k = 0; k < kKeys; ++k)
+        if (keyDown[k] == 2) noteOff(static_cast<uint8_t>(k));
+}
+
+void SynthEngine::polyPressure(uint8_t note, uint8_t value)
+{
+    for (Voice& v : voices)
+        if (v.active && v.note == note) v.polyPressure = static_cast<float>(value) / 127.0f;
+}
+
+void SynthEngine::allNotesOff()
+{
+    keysHeld = 0;
+    arpRunning = 0;
+    for (uint8_t& k : keyDown)
+        k = 0;
+    voiceAge = 0;
+    for (Voice& v : voices)
+        if (v.active)
+        {
+            v.active = 0;
+            v.release();
+        }
+    for (FX_Delay& line : delayLine)
+        line.clear();
+}
+
+void SynthEngine::releaseActiveVoices()
+{
+    for (Voice& v : voices)
+        if (v.active) v.release();
+}

@@ -1,0 +1,138 @@
+#include "engine/VectorPad.h"
+
+#include "dsp/Globals.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int kShortestStep = 300;
+constexpr int kLongestStep = 44100;
+constexpr float kSnapDistance = 0.00001f;
+
+// Within 0..1; NaN counts as 0.
+float clampUnit(float v)
+{
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
+float distanceToCorner(VectorPoint p, int corner)
+{
+    const float dx = p.x - kVectorPadCorners[corner].x;
+    const float dy = p.y - kVectorPadCorners[corner].y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+} // namespace
+
+float vectorPadWeight(float d)
+{
+    const float w = 0.75f - d;
+    if (w <= 0.001f) return 0.001f;
+    if (w >= 1.0f) return 1.0f;
+    return w;
+}
+
+void VectorPad::restart()
+{
+    pointIndex = 0;
+    samplesToNextStep = 1;
+    recording = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+        target[k] = current[k] = vectorPadWeight(distanceToCorner({0.5f, 0.5f}, k));
+        slope[k] = 0.0f;
+    }
+}
+
+int VectorPad::stepLength() const
+{
+    // Compared as a float so that a NaN rate gives the shortest step.
+    const float samples = static_cast<float>(gSampleRate) * 0.1f * *playRatePtr;
+    if (!(samples > kShortestStep)) return kShortestStep;
+    if (samples >= kLongestStep) return kLongestStep;
+    return static_cast<int>(samples);
+}
+
+VectorPoint VectorPad::nextPoint()
+{
+    if (pointIndex > kVectorPathPoints - 1) pointIndex = kVectorPathPoints - 1;
+    if (recording)
+    {
+        if (*padXPtr == -1.0f) return {pathXPtr[pointIndex], pathYPtr[pointIndex]};
+        const VectorPoint p{*padXPtr, *padYPtr};
+        pathXPtr[pointIndex] = p.x;
+        pathYPtr[pointIndex] = p.y;
+        pointIndex += 1;
+        if (pointIndex >= kVectorPathPoints - 1)
+        {
+            pointIndex = kVectorPathPoints - 1;
+            recording = 0;
+        }
+        *pathLengthPtr = pointIndex + 1;
+        return p;
+    }
+    if (pointIndex < *pathLengthPtr - 1)
+    {
+        const VectorPoint p{pathXPtr[pointIndex], pathYPtr[pointIndex]};
+        pointIndex += 1;
+        return p;
+    }
+    if (*padXPtr == -1.0f) return {0.5f, 0.5f};
+    return {*padXPtr, *padYPtr};
+}
+
+void VectorPad::headFor(VectorPoint p)
+{
+    p.x = clampUnit(p.x);
+    p.y = clampUnit(p.y);
+    for (int k = 0; k < 3; ++k)
+    {
+        target[k] = vectorPadWeight(distanceToCorner(p, k));
+        if (std::fabs(target[k] - current[k]) < kSnapDistance)
+        {
+            current[k] = target[k];
+            slope[k] = 0.0f;
+        }
+        else
+            slope[k] = (target[k] - current[k]) / static_cast<float>(samplesToNextStep);
+    }
+}
+
+void VectorPad::render(int n)
+{
+    for (BlockBuffer& w : weights)
+        w.grow(n);
+    if (pathXPtr == nullptr || pathYPtr == nullptr || n < 1) return;
+    int pos = 0;
+    int rest = n;
+    while (pos < n)
+    {
+        int chunk;
+        if (samplesToNextStep > rest)
+        {
+            chunk = rest;
+            samplesToNextStep -= rest;
+        }
+        else
+        {
+            // The new step's ramp already covers the chunk that ends the old one.
+            chunk = samplesToNextStep;
+            samplesToNextStep = stepLength();
+            rest -= chunk;
+            headFor(nextPoint());
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            float* out = weights[k].out + pos;
+            double value = current[k];
+            const double step = slope[k];
+            for (int j = 0; j < chunk; ++j)
+            {
+                out[j] = static_cast<float>(value);
+                value += step;
+            }
+            current[k] = static_cast<float>(value);
+        }
+        pos += chunk;
+    }
+}

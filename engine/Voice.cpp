@@ -1,0 +1,229 @@
+#include "engine/Voice.h"
+
+#include "dsp/Simd.h"
+#include "dsp/Tables.h"
+#include "engine/FreshBuffer.h"
+#include "engine/SynthEngine.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+namespace
+{
+constexpr float kFixedPitchHz = 440.0f; // base of an oscillator that does not follow the key
+
+float oscillatorFrequency(float semi, float detune, float bend, float base)
+{
+    return fastExp2((detune / 100.0f + semi + bend) / 12.0f) * base;
+}
+
+void silence(Oscillator& osc, int n)
+{
+    osc.output.grow(kOversampling * n);
+    std::memset(osc.output.out, 0, sizeof(float) * kOversampling * n);
+}
+
+// One oscillator's share of the mix.
+struct MixPart
+{
+    const float* samples; // four-times-rate output
+    const float* weight;  // host-rate pad weight
+    float gain;
+    bool evenOnly; // half rate: only samples 4i and 4i + 2 hold values
+};
+} // namespace
+
+void Voice::setBlockSize(int m)
+{
+    allocateFresh(multiEnv1.output, m);
+    allocateFresh(multiEnv2.output, m);
+    allocateFresh(ampEnv.output, m);
+    allocateFresh(filterEnv.output, m);
+    allocateFresh(env1.output, m);
+    for (Oscillator& o : osc)
+        allocateFresh(o.output, kOversampling * m);
+    allocateFresh(glide.output, m);
+    for (BlockBuffer& w : vectorPad.weights)
+        allocateFresh(w, kOversampling * m);
+}
+
+void Voice::release()
+{
+    for (MultiEnvPlayer* m : {&multiEnv1, &multiEnv2})
+        if (m->releases) m->released = 1;
+    ampEnv.release();
+    filterEnv.release();
+    env1.release();
+}
+
+void Voice::mixOscillators(int n, const uint8_t* fullRate)
+{
+    const SynthEngine& e = *engine;
+    const Voice& lead = stackLeader();
+    const float volume[3] = {e.osc1Vol, e.osc2Vol, e.osc3Vol};
+    const bool ring = e.osc3Ringmod != 0;
+    const bool sounds[3] = {true, volume[1] > 0.0f, volume[2] > 0.0f && !ring};
+    // Oscillators 1 and 2 alone at half rate: the second is not doubled.
+    const bool secondUndoubled = volume[0] > 0.0f && volume[1] > 0.0f && !(volume[2] > 0.0f) &&
+                                 !fullRate[0] && !fullRate[1] && !ring;
+
+    MixPart parts[3];
+    int count = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+        if (!sounds[k]) continue;
+        const bool half = !fullRate[k];
+        const float gain = half && !(k == 1 && secondUndoubled) ? 2.0f * volume[k] : volume[k];
+        parts[count++] = {osc[k].output.out, lead.vectorPad.weights[k].out, gain, half};
+    }
+
+    const Float4 evenMask = lessThan(make4(0.0f, 1.0f, 0.0f, 1.0f), splat(0.5f));
+    float* mix = osc[0].output.out;
+    const float* ringSource = osc[2].output.out;
+    const Float4 ringVolume = splat(volume[2]);
+    const Float4 ringDry = splat(1.0f - volume[2]);
+    for (int i = 0; i < n; ++i)
+    {
+        Float4 sum = zero4();
+        for (int p = 0; p < count; ++p)
+        {
+            Float4 o = load(parts[p].samples + 4 * i);
+            if (parts[p].evenOnly) o = select(evenMask, o, zero4());
+            sum += o * splat(parts[p].gain * parts[p].weight[i]);
+        }
+        if (ring)
+        {
+            const Float4 carrier = load(ringSource + 4 * i) + splat(1.000001f);
+            sum = carrier * (sum + splat(0.00001f)) * ringVolume + ringDry * sum;
+        }
+        store(mix + 4 * i, sum);
+    }
+}
+
+int Voice::render(int n, float* first, float* second)
+{
+    SynthEngine& e = *engine;
+    uint8_t usedSource[kNumModSources] = {};
+    for (int k = 0; k < kModSlots; ++k)
+        if (e.modDest[k] != 0 && e.modSource[k] >= 0 && e.modSource[k] < kNumModSources)
+            usedSource[e.modSource[k]] = 1;
+
+    if (leader == nullptr)
+    {
+        ampEnv.render(n);
+        filterEnv.render(n);
+        if (usedSource[modIndex(ModSource::Env1)]) env1.render(n);
+        vectorPad.render(n);
+    }
+    const Voice& lead = stackLeader();
+    if (usedSource[modIndex(ModSource::MultiEnv1)] && !e.multiEnv1Free) multiEnv1.render(n);
+    if (usedSource[modIndex(ModSource::MultiEnv2)] && !e.multiEnv2Free) multiEnv2.render(n);
+
+    ModDestinationWriter dest(e.modBuffers, n);
+    if (e.envMod != 0.5f)
+        dest.writeScaled(ModDestination::Cutoff, lead.filterEnv.output.out, envModShaped);
+    if (glide.current != glide.target) glide.render(n);
+    dest.writeScaled(ModDestination::Amp, lead.ampEnv.output.out, 1.0f);
+    const Interpolator* smoothers[5] = {&e.cutoffSmoother, &e.cutoff2Smoother, &e.filterMixSmoother,
+                                        &e.panSmoother, &e.fmSmoother};
+    constexpr ModDestination smoothed[5] = {ModDestination::Cutoff, ModDestination::Cutoff2,
+                                            ModDestination::FilterMix, ModDestination::Pan,
+                                            ModDestination::FMLevel};
+    for (int s = 0; s < 5; ++s)
+        if (!e.smootherSettled[s]) dest.writeScaled(smoothed[s], smoothers[s]->output.out, 1.0f);
+    if (glide.current != glide.target)
+        dest.writeScaled(ModDestination::Pitch, glide.output.out, 1.0f);
+    applyModSlots(dest);
+
+    const float bend = e.pitchBend * e.bendAmt;
+    const float f1 = oscillatorFrequency(e.osc1Semi, e.osc1Detune, bend, freq);
+    const float f2 = oscillatorFrequency(e.osc2Semi, e.osc2Detune, bend,
+                                         e.osc2KeyTracked ? freq : kFixedPitchHz);
+    const float f3 = oscillatorFrequency(e.osc3Semi, e.osc3Detune, bend,
+                                         e.osc3KeyTracked ? freq : kFixedPitchHz);
+
+    const uint8_t* settled = e.smootherSettled;
+    VoiceBlockParams record;
+    record.pitchMod = dest.buffer(ModDestination::Pitch);
+    record.cutoffKeyscale = (static_cast<float>(note) - 36.0f) / 144.0f * e.filterKeyscale;
+    record.cutoff = {dest.buffer(ModDestination::Cutoff),
+                     e.modWheelToCutoff * e.modWheel + (settled[0] ? e.cutoff : 0.0f)};
+    record.cutoff2 = {dest.buffer(ModDestination::Cutoff2), settled[1] ? e.cutoff2 : 0.0f};
+    record.resonance = {dest.buffer(ModDestination::Resonance), e.resonance};
+    record.resonance2 = {dest.buffer(ModDestination::Resonance2), e.resonance2};
+    record.filterMix = {dest.buffer(ModDestination::FilterMix), settled[2] ? e.filterMix : 0.0f};
+    record.pan = {dest.buffer(ModDestination::Pan), (settled[3] ? e.pan : 0.0f) + unisonPan};
+    record.syncFrequency = f1;
+
+    const bool ring = e.osc3Ringmod != 0;
+    const bool fm = e.osc2FM > 0.0f || dest.isWritten(ModDestination::FMLevel);
+    uint8_t fullRate[3] = {fm || ring, sync2 || fm || ring, ring || sync3};
+
+    if (e.osc2Vol > 0.0f || fm)
+    {
+        record.frequency = f2;
+        record.oscPitchMod = dest.buffer(ModDestination::PitchOsc2);
+        record.clone = {dest.buffer(ModDestination::Clone2), e.clone2};
+        record.invert = e.osc2Invert;
+        record.sync = sync2;
+        record.fullRate = fullRate[1];
+        record.fmInput = nullptr;
+        record.fmDepth = {};
+        osc[1].render(n, &record);
+    }
+    else
+        silence(osc[1], n);
+
+    if (e.osc1Vol == 0.0f)
+        silence(osc[0], n);
+    else
+    {
+        record.frequency = f1;
+        record.oscPitchMod = nullptr;
+        record.clone = {dest.buffer(ModDestination::Clone1), e.clone1};
+        record.invert = 0;
+        record.sync = 0;
+        record.fullRate = fullRate[0];
+        record.fmInput = osc[1].output.out;
+        record.fmDepth = {dest.buffer(ModDestination::FMLevel), settled[4] ? e.osc2FM : 0.0f};
+        osc[0].render(n, &record);
+    }
+
+    if (e.osc3Vol > 0.0f || ring)
+    {
+        record.fmInput = nullptr;
+        record.fmDepth = {};
+        record.frequency = f3;
+        record.oscPitchMod = dest.buffer(ModDestination::PitchOsc3);
+        record.clone = {dest.buffer(ModDestination::Clone3), e.clone3};
+        record.invert = e.osc3Invert;
+        record.sync = sync3;
+        record.fullRate = fullRate[2];
+        osc[2].render(n, &record);
+    }
+
+    mixOscillators(n, fullRate);
+
+    record.cutoff.value += record.cutoffKeyscale;
+    const bool silentRing = ring && e.osc1Vol == 0.0f && e.osc2Vol == 0.0f;
+    const bool allSilent = e.osc1Vol == 0.0f && e.osc2Vol == 0.0f && e.osc3Vol == 0.0f;
+    if (!silentRing && !allSilent)
+        e.filterBank.addVoice(n, osc[0].output.out, &filterState, record.cutoff, record.cutoff2,
+                              record.resonance, record.resonance2, record.filterMix, record.pan,
+                              dest.buffer(ModDestination::Amp), first, second);
+
+    if (dest.isWritten(ModDestination::Multi1Speed))
+        multiEnv1.setLength(std::exp2(-4.0f * dest.buffer(ModDestination::Multi1Speed)[0]) *
+                            e.multiEnv1Length);
+    if (dest.isWritten(ModDestination::Multi2Speed))
+        multiEnv2.setLength(std::exp2(-4.0f * dest.buffer(ModDestination::Multi2Speed)[0]) *
+                            e.multiEnv2Length);
+
+    if (lead.ampEnv.stage == EnvOff)
+    {
+        active = 0;
+        note = 0;
+    }
+    return 1;
+}

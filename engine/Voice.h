@@ -1,0 +1,68 @@
+// One of the engine's 28 sound generators. Each sub-block a sounding voice
+// renders its envelopes, evaluates the eight modulation slots into the
+// engine's shared destination buffers, renders its three wavetable
+// oscillators at four times the host rate, mixes them by its vector-pad
+// weights and volumes and hands the mix to the voice filter bank. The voices
+// of a unison stack after the first follow it: they read its envelopes and
+// pad and end together with it.
+#pragma once
+
+#include "dsp/Envelope.h"
+#include "dsp/Interpolator.h"
+#include "dsp/MultiEnvPlayer.h"
+#include "dsp/Oscillator.h"
+#include "dsp/VoiceFilterBank.h"
+#include "engine/ModMatrix.h"
+#include "engine/VectorPad.h"
+
+#include <cstdint>
+
+struct SynthEngine;
+
+struct Voice
+{
+    uint8_t active = 0;
+    float freq = 0.0f; // Hz
+    int32_t note = 0;
+    float velocity = 0.0f; // (note-on velocity / 127) squared
+    float random = 0.0f;
+    float keyscale = 0.0f;
+    float polyPressure = 0.0f;
+    int32_t age = 0;
+    float unisonPan = 0.0f;
+    Oscillator osc[3];
+    Envelope ampEnv;
+    Envelope filterEnv;
+    MultiEnvPlayer multiEnv1;
+    MultiEnvPlayer multiEnv2;
+    VectorPad vectorPad;
+    float envModShaped = 0.0f;
+    uint8_t sync2 = 0;
+    uint8_t sync3 = 0;
+    Voice* leader = nullptr; // null when this voice leads its stack
+    Envelope env1;
+    Interpolator glide; // portamento offset in octaves
+    SynthEngine* engine = nullptr;
+    VoiceFilterState filterState{};
+
+    Voice() = default;
+    Voice(const Voice&) = delete;
+    Voice& operator=(const Voice&) = delete;
+
+    // Sizes every buffer for render pieces of up to m host samples.
+    void setBlockSize(int m);
+    // Renders n host samples, adding 4n samples into the two mix buffers
+    // through the engine's filter bank; returns 1.
+    int render(int n, float* first, float* second);
+    // The note's release: MultiEnvs that leave their loop on release do so,
+    // and all three envelopes release.
+    void release();
+
+    const Voice& stackLeader() const { return leader != nullptr ? *leader : *this; }
+
+private:
+    // The eight slots, after the envelopes, smoothers and glide were written.
+    void applyModSlots(ModDestinationWriter& dest);
+    // The three oscillator outputs, weighted by the pad, into osc[0].output.
+    void mixOscillators(int n, const uint8_t* fullRate);
+};

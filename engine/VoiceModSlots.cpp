@@ -1,0 +1,168 @@
+// The eight modulation slots of one voice render: each slot's source is a
+// per-note or controller scalar or a buffer (envelopes, MultiEnvs, XY pad,
+// vector-pad weights), scaled by its amount and shaped by its destination
+// before it is written into the destination's shared buffer.
+#include "engine/SynthEngine.h"
+#include "engine/Voice.h"
+
+#include <cmath>
+
+namespace
+{
+struct SourceValue
+{
+    bool isBuffer;
+    const float* buffer; // the samples of a buffer source
+    float scale;         // multiplies the amount
+};
+
+SourceValue bufferSource(const float* buffer, float scale = 1.0f)
+{
+    return {true, buffer, scale};
+}
+
+SourceValue scalarSource(float value)
+{
+    return {false, nullptr, value};
+}
+} // namespace
+
+void Voice::applyModSlots(ModDestinationWriter& dest)
+{
+    const SynthEngine& e = *engine;
+    const Voice& lead = stackLeader();
+    const auto multiEnvScale = [&e](float share) { return 1.0f - share + share * e.modWheel; };
+
+    float nextAmount = 0.0f;
+    for (int k = 0; k < kModSlots; ++k)
+    {
+        const int s = e.modSource[k];
+        const int d = e.modDest[k];
+        if (!modSlotComplete(s, d)) continue;
+        SourceValue src = scalarSource(0.0f);
+        switch (static_cast<ModSource>(s))
+        {
+        case ModSource::Amp:
+            src = bufferSource(lead.ampEnv.output.out);
+            break;
+        case ModSource::MultiEnv1:
+            src = bufferSource(e.multiEnv1Free ? e.multiEnv1.output.out : multiEnv1.output.out,
+                               multiEnvScale(e.modWheelToMultiEnv1));
+            break;
+        case ModSource::MultiEnv2:
+            src = bufferSource(e.multiEnv2Free ? e.multiEnv2.output.out : multiEnv2.output.out,
+                               multiEnvScale(e.modWheelToMultiEnv2));
+            break;
+        case ModSource::Env1:
+            src = bufferSource(lead.env1.output.out);
+            break;
+        case ModSource::PadX:
+            src = bufferSource(e.xyPadX.output.out);
+            break;
+        case ModSource::PadY:
+            src = bufferSource(e.xyPadY.output.out);
+            break;
+        case ModSource::Velocity:
+            src = scalarSource(velocity);
+            break;
+        case ModSource::Random:
+            src = scalarSource(2.0f * random);
+            break;
+        case ModSource::PolyPressure:
+            src = scalarSource(polyPressure);
+            break;
+        case ModSource::Keyscale:
+            src = scalarSource(keyscale);
+            break;
+        case ModSource::Modwheel:
+            src = scalarSource(e.modWheel);
+            break;
+        case ModSource::CC2:
+            src = scalarSource(e.cc2);
+            break;
+        case ModSource::CC3:
+            src = scalarSource(e.cc3);
+            break;
+        case ModSource::CC4:
+            src = scalarSource(e.cc4);
+            break;
+        case ModSource::CC5:
+            src = scalarSource(e.cc5);
+            break;
+        case ModSource::CC6:
+            src = scalarSource(e.cc6);
+            break;
+        case ModSource::ChPressure:
+            src = scalarSource(e.channelPressure);
+            break;
+        case ModSource::VPad1:
+            src = bufferSource(lead.vectorPad.weights[0].out);
+            break;
+        case ModSource::VPad2:
+            src = bufferSource(lead.vectorPad.weights[1].out);
+            break;
+        case ModSource::VPad3:
+            src = bufferSource(lead.vectorPad.weights[2].out);
+            break;
+        case ModSource::FilterEnv:
+            src = bufferSource(lead.filterEnv.output.out);
+            break;
+        case ModSource::NoSource:
+            break;
+        }
+        // A buffer that was never rendered (no block size yet) drives nothing.
+        if (src.isBuffer && src.buffer == nullptr) continue;
+        float v = e.modAmount[k] * src.scale;
+        if (k > 0 && e.modDest[k - 1] == modIndex(ModDestination::ModNextAmt) &&
+            e.modSource[k - 1] > 0 && e.modSource[k - 1] < kNumModSources)
+            v += nextAmount;
+
+        const ModDestination target = static_cast<ModDestination>(d);
+        switch (target)
+        {
+        case ModDestination::Pitch:
+        case ModDestination::PitchOsc2:
+        case ModDestination::PitchOsc3:
+            v = 4.0f * v * v * v;
+            break;
+        case ModDestination::PhaserFreq:
+        case ModDestination::ChorusTime:
+            v = std::fabs(v);
+            break;
+        default:
+            break;
+        }
+
+        if (target == ModDestination::ModNextAmt)
+        {
+            if (src.isBuffer) v *= src.buffer[0];
+        }
+        else if (target == ModDestination::Amp)
+        {
+            float* amp = dest.buffer(ModDestination::Amp);
+            if (src.isBuffer)
+                for (int i = 0; i < dest.n; ++i)
+                    amp[i] *= src.buffer[i] * v + 1.0f - v;
+            else
+                for (int i = 0; i < dest.n; ++i)
+                    amp[i] *= v;
+        }
+        else if (target == ModDestination::Clone1 || target == ModDestination::Clone2 ||
+                 target == ModDestination::Clone3)
+        {
+            // Clone detune centres a buffer source on 0.5: v * (source - 0.5).
+            if (src.isBuffer)
+            {
+                dest.writeScaled(target, src.buffer, v);
+                dest.addConstant(target, -0.5f * v);
+            }
+            else
+                dest.writeConstant(target, 0.5f * v);
+        }
+        else if (src.isBuffer)
+            dest.writeScaled(target, src.buffer, v);
+        else
+            dest.writeConstant(target, v);
+        nextAmount = v;
+    }
+}
