@@ -132,8 +132,10 @@ void MultiEnvPlayer::render(int count)
     float* out = output.out;
 
     if (!(period > 0.0f)) period = 0.01f;
-    float step = 255.0f / (period * static_cast<float>(gSampleRate));
-    if (!(step >= 0.0f)) step = 0.0f;
+    // Positions run in double within a call so that long envelopes keep
+    // their timing; between calls the phase is stored as a float.
+    double step = 255.0 / (static_cast<double>(period) * gSampleRate);
+    if (!(step >= 0.0)) step = 0.0;
 
     // The loop window of this call. Points written from outside (the editor,
     // a program) are limited to the table first.
@@ -148,16 +150,16 @@ void MultiEnvPlayer::render(int count)
             s = s - 10;
         }
     }
-    const float loopLength = static_cast<float>(e - s);
+    const double loopLength = e - s;
     const bool looping = looped != 0 && released == 0;
 
     // NaN or a position far below the table (nothing here leaves one) must
     // not freeze the player outside its table.
-    float pos = phase;
+    double pos = phase;
     if (pos != pos)
         pos = kTableEnd;
     else if (pos < -kTableEnd)
-        pos = 0.0f;
+        pos = 0.0;
 
     int written = 0;
     while (written < count)
@@ -177,38 +179,33 @@ void MultiEnvPlayer::render(int count)
             n = runLength(kTableEnd - pos, step, 0, remaining);
         }
 
+        double current = pos;
         for (int i = 0; i < n; ++i)
         {
             float value;
-            if (pos < 0.0f)
+            if (pos < 0.0)
             {
                 value = points[0];
-                phase = pos;
+                current = pos;
+            }
+            else if (pos >= kLastPoint)
+            {
+                value =
+                    points[kLastPoint - 1] + (points[kLastPoint] - points[kLastPoint - 1]) * 0.99f;
+                current = kTableEnd;
             }
             else
             {
                 const int index = static_cast<int>(pos);
-                if (index >= kLastPoint)
-                {
-                    value = points[kLastPoint - 1] +
-                            (points[kLastPoint] - points[kLastPoint - 1]) * 0.99f;
-                    phase = kTableEnd;
-                }
-                else
-                {
-                    value = points[index] + (points[index + 1] - points[index]) * (pos - index);
-                    phase = pos;
-                }
+                const float fraction = static_cast<float>(pos - index);
+                value = points[index] + (points[index + 1] - points[index]) * fraction;
+                current = pos;
             }
             out[written++] = value;
-            pos = phase + step;
+            pos = current + step;
         }
 
-        if (written == count)
-        {
-            phase = pos;
-            return;
-        }
+        if (written == count) break;
         if (looping)
         {
             pos -= loopLength;
@@ -217,10 +214,12 @@ void MultiEnvPlayer::render(int count)
         {
             while (written < count)
                 out[written++] = points[kLastPoint];
-            phase = kTableEnd;
-            return;
+            pos = kTableEnd;
         }
     }
+    // Every call starts by limiting the position to the table end anyway;
+    // limiting it here keeps a huge step from overflowing the float.
+    phase = static_cast<float>(pos < kTableEnd ? pos : kTableEnd);
 }
 
 void MultiEnvPlayer::lengthText(char* text, size_t size) const
@@ -262,7 +261,8 @@ void MultiEnvPlayer::presetSine()
 {
     if (table != nullptr)
         for (int i = 0; i < kMultiEnvPoints; ++i)
-            table[i] = static_cast<float>((1.0 - std::cos(2.0 * std::numbers::pi * i / 256.0)) / 2.0);
+            table[i] =
+                static_cast<float>((1.0 - std::cos(2.0 * std::numbers::pi * i / 256.0)) / 2.0);
     setPeriodicLoop(*this);
 }
 
