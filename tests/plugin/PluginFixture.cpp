@@ -1,0 +1,145 @@
+#include "PluginFixture.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+TempFolder::TempFolder()
+{
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "qm_plugin_test_XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool fileExists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+void copyFile(const std::string& from, const std::string& to)
+{
+    std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+namespace
+{
+template <class T> void append(std::vector<uint8_t>& out, const T& value)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof value);
+}
+
+void appendHeader(std::vector<uint8_t>& out, const char* name, float baseFrequency, int32_t n)
+{
+    char text[24] = {};
+    std::strncpy(text, name, sizeof text - 1);
+    out.insert(out.end(), text, text + sizeof text);
+    out.push_back(0);              // flag
+    out.insert(out.end(), 128, 0); // comment
+    append(out, baseFrequency);
+    append(out, n);
+}
+} // namespace
+
+std::vector<uint8_t> testWaveRom(bool compact)
+{
+    const int n = kTestWaveSamples;
+    std::vector<float> cycle(n);
+    for (int i = 0; i < n; ++i)
+        cycle[i] = 2.0f * i / n - 1.0f;
+    std::vector<uint8_t> out;
+    appendHeader(out, "Saw", 44100.0f / n, n);
+    const int levels = compact ? 1 : 10;
+    for (int level = 0; level < levels; ++level)
+    {
+        append(out, cycle[n - 1]);
+        for (float x : cycle)
+            append(out, x);
+        append(out, cycle[0]);
+        append(out, cycle[1]);
+    }
+    if (!compact) out.insert(out.end(), 50 * sizeof(float), 0);
+    for (int slot = 1; slot < 72; ++slot)
+        appendHeader(out, "None", 0.0f, 0);
+    return out;
+}
+
+void PluginTest::SetUp()
+{
+    ASSERT_FALSE(temp.path.empty());
+    installDir = temp / "install";
+    std::filesystem::create_directories(installDir);
+    setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
+}
+
+void PluginTest::loadPlugin(bool withWaveRom, int32_t blockSize)
+{
+    copyFile(QM_PLUGIN_PATH, installDir + "/Quillmont.so");
+    if (withWaveRom)
+    {
+        const std::vector<uint8_t> rom = testWaveRom(true);
+        writeFile(installDir + "/QMWaveRom._dt", std::string(rom.begin(), rom.end()));
+    }
+    ASSERT_TRUE(host.load(installDir + "/Quillmont.so")) << host.error();
+    ASSERT_TRUE(host.start(44100.0, blockSize));
+}
+
+std::vector<float> PluginTest::render(int32_t frames, int32_t block)
+{
+    std::vector<float> out;
+    while (frames > 0)
+    {
+        const int32_t n = std::min(frames, block);
+        EXPECT_TRUE(host.process(n));
+        out.insert(out.end(), host.output(0), host.output(0) + n);
+        frames -= n;
+    }
+    return out;
+}
+
+void PluginTest::noteOn(int32_t offset, uint8_t key, uint8_t velocity)
+{
+    host.queueMidi(offset, 0x90, key, velocity);
+}
+
+void PluginTest::noteOff(int32_t offset, uint8_t key)
+{
+    host.queueMidi(offset, 0x80, key, 0);
+}
+
+int firstAbove(const std::vector<float>& samples, float threshold, size_t from)
+{
+    for (size_t i = from; i < samples.size(); ++i)
+        if (std::fabs(samples[i]) > threshold) return static_cast<int>(i);
+    return -1;
+}
+
+double rms(const std::vector<float>& samples, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += double(samples[i]) * samples[i];
+    return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+}

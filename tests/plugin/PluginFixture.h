@@ -1,0 +1,56 @@
+// Loads a fresh copy of the built Quillmont.so through the headless host,
+// from a temporary install folder of its own, with a temporary user
+// configuration folder, so that every test starts from the process-wide
+// state of a newly loaded library and touches no real settings.
+#pragma once
+
+#include "tools/qmrender/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A temporary folder, removed with everything in it when destroyed.
+struct TempFolder
+{
+    std::string path;
+    TempFolder();
+    ~TempFolder();
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+void writeFile(const std::string& path, const std::string& content);
+std::vector<uint8_t> readFile(const std::string& path);
+bool fileExists(const std::string& path);
+void copyFile(const std::string& from, const std::string& to);
+
+// Wave ROM files of our own: slot 0 holds one cycle of a sawtooth of
+// kTestWaveSamples samples, the other 71 slots are empty records.
+inline constexpr int kTestWaveSamples = 256;
+std::vector<uint8_t> testWaveRom(bool compact);
+inline constexpr size_t kFullTestWaveRomBytes = 72 * 161 + 40 * kTestWaveSamples + 320;
+
+class PluginTest : public ::testing::Test
+{
+protected:
+    TempFolder temp;
+    std::string installDir; // holds the copy of Quillmont.so
+    PluginHost host;
+
+    void SetUp() override;
+    // Copies the library (and, when asked, the compact test wave ROM) into the
+    // install folder, loads it and starts it at 44100 Hz.
+    void loadPlugin(bool withWaveRom = true, int32_t blockSize = 1024);
+
+    // Renders frames samples in blocks of at most the host's block size;
+    // returns output 0.
+    std::vector<float> render(int32_t frames, int32_t block = 1024);
+    void noteOn(int32_t offset, uint8_t key = 60, uint8_t velocity = 100);
+    void noteOff(int32_t offset, uint8_t key = 60);
+};
+
+// Index of the first sample whose magnitude exceeds threshold, or -1.
+int firstAbove(const std::vector<float>& samples, float threshold = 0.0f, size_t from = 0);
+double rms(const std::vector<float>& samples, size_t from, size_t to);

@@ -1,0 +1,184 @@
+// MIDI events take effect at their exact sample: the block is rendered in
+// pieces that end at the events' offsets, events beyond the block wait for
+// the next one, and the host tempo is followed.
+#include "PluginFixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// The oscillators start at a random phase, so a voice's very first sample
+// may happen to be zero; its sound starts within these few samples.
+constexpr int kOnsetSpread = 4;
+
+void expectOnsetAt(const std::vector<float>& out, int offset)
+{
+    const int first = firstAbove(out);
+    EXPECT_GE(first, offset) << "sound before the note's offset " << offset;
+    EXPECT_LE(first, offset + kOnsetSpread) << "no sound right after offset " << offset;
+}
+} // namespace
+
+class SchedulerTest : public PluginTest
+{
+protected:
+    // Silences every voice and renders until they have ended.
+    void silence()
+    {
+        host.queueMidi(0, 0xB0, 123, 0);
+        render(8192);
+    }
+};
+
+TEST_F(SchedulerTest, NoteStartsAtItsSampleOffset)
+{
+    loadPlugin();
+    for (int offset : {0, 1, 17, 255, 256, 257, 300, 513, 1000, 1023})
+    {
+        noteOn(offset);
+        expectOnsetAt(render(1024), offset);
+        silence();
+    }
+}
+
+TEST_F(SchedulerTest, EventsBeyondTheBlockRunInTheNextOne)
+{
+    loadPlugin();
+    for (int late : {0, 5, 700})
+    {
+        noteOn(512 + late);
+        const std::vector<float> first = render(512);
+        EXPECT_EQ(firstAbove(first), -1) << late;
+        expectOnsetAt(render(1024), late);
+        silence();
+    }
+}
+
+// The engine is sized for the host's block size of 256; a process call of
+// more samples than that still sounds throughout, since no piece it renders
+// is longer than 256 samples.
+TEST_F(SchedulerTest, RendersInPiecesOfAtMost256Samples)
+{
+    loadPlugin(true, 256);
+    noteOn(0);
+    render(256);
+    std::vector<float> out0(1000), out1(1000);
+    float* outputs[] = {out0.data(), out1.data()};
+    AEffect* effect = host.effect();
+    for (int call = 0; call < 3; ++call)
+    {
+        effect->processReplacing(effect, nullptr, outputs, 1000);
+        for (int start = 0; start < 1000; start += 50)
+            EXPECT_GT(rms(out0, start, start + 50), 0.01) << call << " " << start;
+    }
+}
+
+TEST_F(SchedulerTest, ProcessOverwritesTheOutputsLikeProcessReplacing)
+{
+    loadPlugin();
+    AEffect* effect = host.effect();
+    std::vector<float> out0(512, 7.0f), out1(512, 7.0f);
+    float* outputs[] = {out0.data(), out1.data()};
+    effect->process(effect, nullptr, outputs, 512);
+    EXPECT_EQ(firstAbove(out0), -1);
+    EXPECT_EQ(firstAbove(out1), -1);
+}
+
+// The 129th event of a block finds no free slot.
+TEST_F(SchedulerTest, QueueHolds128Events)
+{
+    loadPlugin();
+    for (int fillers : {127, 128})
+    {
+        for (int i = 0; i < fillers; ++i)
+            host.queueMidi(0, 0xB0, 7, 100); // a controller the instrument ignores
+        noteOn(10);
+        const std::vector<float> out = render(1024);
+        if (fillers == 127)
+            expectOnsetAt(out, 10);
+        else
+            EXPECT_EQ(firstAbove(out), -1);
+        silence();
+    }
+}
+
+// Transport stop in real hosts: sustain off, all notes off and controller
+// reset on all 16 channels in one list.
+TEST_F(SchedulerTest, TransportStopSilencesEveryVoice)
+{
+    loadPlugin();
+    noteOn(0, 60);
+    noteOn(0, 64);
+    host.queueMidi(0, 0xB0, 64, 127);
+    render(2048);
+    for (uint8_t channel = 0; channel < 16; ++channel)
+        for (uint8_t controller : {64, 123, 121})
+            host.queueMidi(0, static_cast<uint8_t>(0xB0 | channel), controller, 0);
+    const std::vector<float> out = render(8192);
+    EXPECT_EQ(firstAbove(out, 0.0f, 4096), -1);
+}
+
+// A played note keeps sounding while the sustain pedal is down; the pedal
+// counts as down only above 64.
+TEST_F(SchedulerTest, SustainPedalHoldsReleasedNotes)
+{
+    loadPlugin();
+    for (uint8_t pedal : {64, 65})
+    {
+        host.queueMidi(0, 0xB0, 64, pedal);
+        noteOn(0);
+        noteOff(100);
+        const std::vector<float> out = render(16384);
+        const bool held = rms(out, 12000, 16384) > 0.01;
+        EXPECT_EQ(held, pedal == 65) << int(pedal);
+        host.queueMidi(0, 0xB0, 64, 0);
+        silence();
+    }
+}
+
+// The arpeggiator's steps follow the host tempo; a tempo of 0 (hosts
+// without a transport) is ignored.
+TEST_F(SchedulerTest, FollowsTheHostTempo)
+{
+    loadPlugin();
+    host.setParameter(49, 1.5f / 32.0f); // ArpMode Up
+    host.setParameter(53, 0.5f);         // ArpNoteLen: half a step
+    host.setParameter(24, 0.0f);         // AmpRelease: none
+
+    // Distance between step onsets (sound after at least 200 quiet samples).
+    const auto stepLength = [this](double tempo)
+    {
+        host.setTempo(tempo);
+        noteOn(0);
+        const std::vector<float> out = render(4 * 44100);
+        noteOff(0);
+        silence();
+        std::vector<int> onsets;
+        int quiet = 200;
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            if (std::fabs(out[i]) > 1e-3f)
+            {
+                if (quiet >= 200) onsets.push_back(static_cast<int>(i));
+                quiet = 0;
+            }
+            else
+                ++quiet;
+        }
+        // The median step: the first step after a tempo change may be cut short.
+        std::vector<int> steps;
+        for (size_t k = 1; k < onsets.size(); ++k)
+            steps.push_back(onsets[k] - onsets[k - 1]);
+        if (steps.size() < 3) return 0.0;
+        std::sort(steps.begin(), steps.end());
+        return double(steps[steps.size() / 2]);
+    };
+    const double at120 = stepLength(120.0);
+    ASSERT_GT(at120, 0.0);
+    EXPECT_NEAR(stepLength(60.0) / at120, 2.0, 0.02);
+    const double at60 = stepLength(0.0);
+    EXPECT_NEAR(at60 / at120, 2.0, 0.02);
+    EXPECT_NEAR(stepLength(-30.0) / at120, 2.0, 0.02);
+}
