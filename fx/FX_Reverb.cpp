@@ -67,7 +67,7 @@ FX_Reverb::FX_Reverb()
     for (int i = 0; i < kReverbLines; ++i)
         for (int j = 0; j < kReverbLines; ++j)
         {
-            const float a = j * (i * kTwoPiOver11);
+            const double a = j * (i * static_cast<double>(kTwoPiOver11));
             acc[j] = static_cast<float>(acc[j] + (std::cos(a) * c[j] - std::sin(a) * s[j]) / 11.0);
         }
     for (int r = 0; r < kReverbLines; ++r)
