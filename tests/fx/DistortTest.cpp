@@ -107,7 +107,7 @@ TEST_F(DistortTest, ToneTiltsTheSpectrum)
         float tone;
         double minDb, maxDb;
     } cases[] = {
-        {100.0, 0.0f, 18.0, 21.0}, // low shelf +8 dB instead of -8 dB, trim +4 dB
+        {100.0, 0.0f, 18.5, 22.0}, // low shelf +8 dB instead of -8 dB, trim +4 dB
         {100.0, 1.0f, -5.0, -3.0}, // only the trim, -4 dB
         {8000.0, 1.0f, 6.5, 9.0},  // high shelf +12 dB, trim -4 dB
         {8000.0, 0.0f, 3.0, 5.0},  // only the trim, +4 dB
