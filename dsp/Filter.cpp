@@ -55,8 +55,6 @@ double prewarp(double frequency, double sampleRate)
 
 Filter::Filter()
 {
-    resonance = 0.01f;
-    family = kFamilyLowPass;
     setOrder(2);
 }
 

@@ -94,7 +94,8 @@ void FX_Delay::process(const float* in, float* out, int count, float time, float
         return;
     }
     const long double repeats = std::trunc(target * kRingOutFloorLog / std::log(magnitude));
-    ringOut = saturatingSum(target, static_cast<int64_t>(std::min(repeats, (long double)INT_MAX)));
+    const long double limit = INT_MAX;
+    ringOut = saturatingSum(target, static_cast<int64_t>(std::min(repeats, limit)));
 }
 
 int FX_Delay::seriesRingOut(const FX_Delay& first, const FX_Delay& second)
