@@ -5,20 +5,22 @@
 
 #include <cstring>
 
-struct ResourceEntry
+// Entries of every object file must sit back to back: each is 32 bytes
+// aligned to 16, so that no object's alignment puts a gap between them.
+struct alignas(16) ResourceEntry
 {
     const char* name; // null for the empty entry below
     const uint8_t* data;
     uint64_t size;
+    uint64_t spare;
 };
 
-// The layout the generated assembly writes: three 8-byte words.
-static_assert(sizeof(ResourceEntry) == 24);
+// The layout the generated assembly writes: four 8-byte words.
+static_assert(sizeof(ResourceEntry) == 32);
 
 // Keeps the section present, so that its bounds exist in every module
 // that links this file, also with no resource embedded.
-__attribute__((section("qm_resources"), used)) static ResourceEntry emptyEntry = {nullptr, nullptr,
-                                                                                  0};
+__attribute__((section("qm_resources"), used)) static ResourceEntry emptyEntry = {};
 
 extern "C"
 {
