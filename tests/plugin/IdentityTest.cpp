@@ -5,7 +5,7 @@
 
 TEST_F(PluginTest, DeclaresItselfAsAStereoSynthWithChunks)
 {
-    loadPlugin(false);
+    loadDefault(false);
     const AEffect* effect = host.effect();
     EXPECT_EQ(effect->uniqueID, vstFourCC('Q', 'm', 'v', 'z'));
     EXPECT_EQ(effect->numInputs, 0);
@@ -39,7 +39,7 @@ TEST_F(PluginTest, DeclaresItselfAsAStereoSynthWithChunks)
 
 TEST_F(PluginTest, DescribesTwoStereoOutputPins)
 {
-    loadPlugin(false);
+    loadDefault(false);
     struct Pin
     {
         int32_t index;
@@ -58,7 +58,7 @@ TEST_F(PluginTest, DescribesTwoStereoOutputPins)
 
 TEST_F(PluginTest, CanDoAnswersYesOnlyForReceivingMidi)
 {
-    loadPlugin(false);
+    loadDefault(false);
     struct Case
     {
         const char* text;

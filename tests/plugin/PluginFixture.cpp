@@ -1,5 +1,7 @@
 #include "PluginFixture.h"
 
+#include "plugin/Program.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +106,18 @@ void PluginTest::loadPlugin(bool withWaveRom, int32_t blockSize)
     }
     ASSERT_TRUE(host.load(installDir + "/Quillmont.so")) << host.error();
     ASSERT_TRUE(host.start(44100.0, blockSize));
+}
+
+void PluginTest::loadDefault(bool withWaveRom, int32_t blockSize)
+{
+    loadPlugin(withWaveRom, blockSize);
+    if (!HasFatalFailure()) useDefaultProgram();
+}
+
+void PluginTest::useDefaultProgram()
+{
+    const ProgramRecord init;
+    ASSERT_TRUE(host.setChunk(&init, sizeof init, true));
 }
 
 std::vector<float> PluginTest::render(int32_t frames, int32_t block)

@@ -43,6 +43,10 @@ protected:
     // Copies the library (and, when asked, the compact test wave ROM) into the
     // install folder, loads it and starts it at 44100 Hz.
     void loadPlugin(bool withWaveRom = true, int32_t blockSize = 1024);
+    // The same, with the current program replaced by the default program,
+    // whatever the factory bank holds.
+    void loadDefault(bool withWaveRom = true, int32_t blockSize = 1024);
+    void useDefaultProgram();
 
     // Renders frames samples in blocks of at most the host's block size;
     // returns output 0.

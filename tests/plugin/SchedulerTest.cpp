@@ -34,7 +34,7 @@ protected:
 
 TEST_F(SchedulerTest, NoteStartsAtItsSampleOffset)
 {
-    loadPlugin();
+    loadDefault();
     for (int offset : {0, 1, 17, 255, 256, 257, 300, 513, 1000, 1023})
     {
         noteOn(offset);
@@ -45,7 +45,7 @@ TEST_F(SchedulerTest, NoteStartsAtItsSampleOffset)
 
 TEST_F(SchedulerTest, EventsBeyondTheBlockRunInTheNextOne)
 {
-    loadPlugin();
+    loadDefault();
     for (int late : {0, 5, 700})
     {
         noteOn(512 + late);
@@ -61,7 +61,7 @@ TEST_F(SchedulerTest, EventsBeyondTheBlockRunInTheNextOne)
 // is longer than 256 samples.
 TEST_F(SchedulerTest, RendersInPiecesOfAtMost256Samples)
 {
-    loadPlugin(true, 256);
+    loadDefault(true, 256);
     noteOn(0);
     render(256);
     std::vector<float> out0(1000), out1(1000);
@@ -77,7 +77,7 @@ TEST_F(SchedulerTest, RendersInPiecesOfAtMost256Samples)
 
 TEST_F(SchedulerTest, ProcessOverwritesTheOutputsLikeProcessReplacing)
 {
-    loadPlugin();
+    loadDefault();
     AEffect* effect = host.effect();
     std::vector<float> out0(512, 7.0f), out1(512, 7.0f);
     float* outputs[] = {out0.data(), out1.data()};
@@ -89,7 +89,7 @@ TEST_F(SchedulerTest, ProcessOverwritesTheOutputsLikeProcessReplacing)
 // The 129th event of a block finds no free slot.
 TEST_F(SchedulerTest, QueueHolds128Events)
 {
-    loadPlugin();
+    loadDefault();
     for (int fillers : {127, 128})
     {
         for (int i = 0; i < fillers; ++i)
@@ -108,7 +108,7 @@ TEST_F(SchedulerTest, QueueHolds128Events)
 // reset on all 16 channels in one list.
 TEST_F(SchedulerTest, TransportStopSilencesEveryVoice)
 {
-    loadPlugin();
+    loadDefault();
     noteOn(0, 60);
     noteOn(0, 64);
     host.queueMidi(0, 0xB0, 64, 127);
@@ -124,7 +124,7 @@ TEST_F(SchedulerTest, TransportStopSilencesEveryVoice)
 // counts as down only above 64.
 TEST_F(SchedulerTest, SustainPedalHoldsReleasedNotes)
 {
-    loadPlugin();
+    loadDefault();
     for (uint8_t pedal : {64, 65})
     {
         host.queueMidi(0, 0xB0, 64, pedal);
@@ -142,7 +142,7 @@ TEST_F(SchedulerTest, SustainPedalHoldsReleasedNotes)
 // without a transport) is ignored.
 TEST_F(SchedulerTest, FollowsTheHostTempo)
 {
-    loadPlugin();
+    loadDefault();
     host.setParameter(49, 1.5f / 32.0f); // ArpMode Up
     host.setParameter(53, 0.5f);         // ArpNoteLen: half a step
     host.setParameter(24, 0.0f);         // AmpRelease: none
