@@ -86,7 +86,7 @@ void Oscillator::start(const WaveSlot* waveSlot, OscPhaseMode mode)
     if (mode != OscPhaseKeep)
     {
         float startPhase = 0.0f;
-        if (mode == OscPhaseRandom && slot != nullptr && slot->sampleCount > 0)
+        if (mode == OscPhaseRandom && slot != nullptr && !slot->isEmpty())
             startPhase = static_cast<float>((std::rand() % 32768) % slot->sampleCount);
         phase = startPhase;
         clonePhase = startPhase;
