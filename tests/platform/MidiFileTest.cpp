@@ -177,3 +177,29 @@ TEST(MidiFile, ReadingNamesTheFile)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(MidiFile, DemoSongIsAHalfMinuteOfFourTracks)
+{
+    MidiSong song;
+    std::string error;
+    ASSERT_TRUE(readMidiFile(QM_SOURCE_DIR "/resources/demo/demo.mid", song, error)) << error;
+    EXPECT_EQ(song.format, 1);
+    EXPECT_EQ(song.trackCount, 4);
+    EXPECT_GT(song.lengthSeconds(), 20.0);
+    EXPECT_LT(song.lengthSeconds(), 40.0);
+    EXPECT_GT(song.tempos.size(), 2u);
+    int noteOns = 0, channels = 0;
+    for (const MidiEvent& event : song.events)
+        if ((event.bytes[0] & 0xF0) == 0x90 && event.bytes[2] > 0)
+        {
+            ++noteOns;
+            channels |= 1 << (event.bytes[0] & 0x0F);
+        }
+    EXPECT_GT(noteOns, 100);
+    EXPECT_EQ(channels, 0b111);
+}
+
+} // namespace
