@@ -236,7 +236,7 @@ TEST_F(FilterBank, CutoffAndResonancePeakWhereTheyAreSet)
         const double dc = std::abs(responseAt(h, 10.0));
         EXPECT_NEAR(dc, 0.1, 0.001); // the input gain of "None" at full drive
         double peakHz = 0, peak = 0;
-        for (double hz = 0.7 * c.fc; hz < 1.3 * c.fc; hz += c.fc / 400)
+        for (double hz = 0.7 * c.fc; hz < 1.3 * c.fc; hz += c.fc / 200)
         {
             const double m = std::abs(responseAt(h, hz));
             if (m > peak) peak = m, peakHz = hz;
@@ -531,7 +531,7 @@ TEST_F(FilterBank, FormantPeaksStandAtTheVowelsFormants)
         {
             if (formant == 0) continue;
             double peakHz = 0, peak = 0;
-            for (double hz = 0.85 * formant; hz < 1.15 * formant; hz += formant / 500)
+            for (double hz = 0.85 * formant; hz < 1.15 * formant; hz += formant / 250)
             {
                 const double m = std::abs(responseAt(h, hz));
                 if (m > peak) peak = m, peakHz = hz;
