@@ -39,11 +39,12 @@ int32_t clampPoint(int32_t v)
     return v < 0 ? 0 : (v > kMultiEnvPoints ? kMultiEnvPoints : v);
 }
 
-// Index into syncBeats; compared in float so that a huge length cannot
-// overflow the conversion.
+// Index into syncBeats. The length field is also written directly, so NaN,
+// negative and huge lengths are limited before the conversion.
 int syncIndex(float length)
 {
     const float i = 12.0f * std::sqrt(length);
+    if (!(i >= 0.0f)) return 0;
     return i >= kSyncBeatsCount - 1 ? kSyncBeatsCount - 1 : static_cast<int>(i);
 }
 

@@ -59,9 +59,10 @@ struct VoiceFilterState
     VoiceFilterSection section[3];
 };
 
-// Frequency coefficient f and damping q of one state-variable section at the
-// four-times rate, tuned to fc Hz (limited to 24 .. 0.4 gSampleRate) with the
-// resonance r (limited to 0.005 .. 0.99); larger r gives a smaller q.
+// Frequency coefficient f (at least 0.001) and damping q of one
+// state-variable section at the four-times rate, tuned to fc Hz (limited to
+// 24 .. 0.4 gSampleRate) with the resonance r (limited to 0.005 .. 0.99);
+// larger r gives a smaller q.
 void tuneStateVariable(double fc, double r, float& f, float& q);
 
 struct VoiceFilterBank

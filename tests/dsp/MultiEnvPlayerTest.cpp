@@ -319,6 +319,27 @@ TEST_F(MultiEnv, AbsurdSettingsRenderInsideTheTable)
     }
 }
 
+// The length field is also written directly: its text stays within syncBeats.
+TEST_F(MultiEnv, LengthTextOfAnAbsurdLength)
+{
+    player.sync = 1;
+    struct Case
+    {
+        float length;
+        const char* text;
+    };
+    for (const Case& c : {Case{NAN, "0.250 B"}, Case{-4.0f, "0.250 B"}, Case{3e38f, "32.000 B"}})
+    {
+        player.length = c.length;
+        char text[32];
+        player.lengthText(text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
+    char small[4];
+    player.lengthText(small, sizeof small);
+    EXPECT_STREQ(small, "32.");
+}
+
 TEST_F(MultiEnv, PresetsWriteTheirShapesAndFlags)
 {
     struct Case
