@@ -151,11 +151,18 @@ bool readTrack(Reader& track, int trackIndex, std::vector<TrackEvent>& events,
         event.bytes[0] = runningStatus;
         event.length = static_cast<uint8_t>(1 + dataBytesOf(runningStatus));
         for (; dataIndex < event.length; ++dataIndex)
-            if (!track.byte(event.bytes[dataIndex]) || (event.bytes[dataIndex] & 0x80))
+        {
+            if (!track.byte(event.bytes[dataIndex]))
             {
                 error = std::string("a channel message is cut short in ") + where;
                 return false;
             }
+            if (event.bytes[dataIndex] & 0x80)
+            {
+                error = std::string("a channel message lacks a data byte in ") + where;
+                return false;
+            }
+        }
         events.push_back({event, trackIndex, events.size()});
     }
     return true; // a track without an end-of-track event ends with its chunk

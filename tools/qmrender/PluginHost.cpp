@@ -108,13 +108,18 @@ bool PluginHost::start(double sampleRate, int32_t blockSize)
     eventList.reserve(2 + kMaxEventsPerBlock);
 
     dispatch(effMainsChanged, 0, 1);
+    dispatch(effStartProcess);
     running = true;
     return true;
 }
 
 void PluginHost::stop()
 {
-    if (plugin && running) dispatch(effMainsChanged, 0, 0);
+    if (plugin && running)
+    {
+        dispatch(effStopProcess);
+        dispatch(effMainsChanged, 0, 0);
+    }
     running = false;
 }
 
@@ -253,7 +258,12 @@ bool PluginHost::process(int32_t frames, bool accumulate)
         sendEvents(queued.data(), queued.size());
         queued.clear();
     }
-    AEffectProcessProc call = accumulate ? plugin->process : plugin->processReplacing;
+    // A plug-in without replacing processing only adds to cleared outputs.
+    bool replacing = !accumulate && (plugin->flags & effFlagsCanReplacing);
+    AEffectProcessProc call = replacing ? plugin->processReplacing : plugin->process;
+    if (!accumulate && !replacing)
+        for (auto& channel : outputs)
+            std::fill(channel.begin(), channel.begin() + frames, 0.0f);
     if (call) call(plugin, inputPointers.data(), outputPointers.data(), frames);
     if (time.flags & kVstTransportPlaying)
     {

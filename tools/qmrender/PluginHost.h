@@ -61,10 +61,11 @@ public:
     const std::string& error() const { return lastError; }
 
     // Sets sample rate and block size, sizes the buffers, and switches the
-    // plug-in on (effMainsChanged 1). blockSize is the most a process call
-    // may render. False for a rate or size of 0 or below.
+    // plug-in on (effMainsChanged 1, then effStartProcess). blockSize is
+    // the most a process call may render. False for a rate or size of 0 or
+    // below.
     bool start(double sampleRate, int32_t blockSize);
-    // effMainsChanged 0 when on.
+    // effStopProcess and effMainsChanged 0 when on.
     void stop();
     // stop(), effClose and dlclose; safe to call twice.
     void close();
@@ -116,9 +117,10 @@ public:
     const VstTimeInfo& timeInfo() const { return time; }
 
     // Renders `frames` (0 to the block size) into the output buffers:
-    // queued events first, then processReplacing (or the accumulating
-    // process when `accumulate`). The buffers are not cleared before the
-    // call. False when not started or frames is out of range.
+    // queued events first, then processReplacing, or the accumulating
+    // process when `accumulate` (the buffers are not cleared first) or when
+    // the plug-in cannot replace (they are). False when not started or
+    // frames is out of range.
     bool process(int32_t frames, bool accumulate = false);
     int32_t numOutputs() const { return static_cast<int32_t>(outputs.size()); }
     float* output(int32_t channel) { return outputs[static_cast<size_t>(channel)].data(); }
