@@ -71,6 +71,7 @@ TEST_F(EngineTest, FullVoicesDropTheNewNoteUntilTheStolenVoiceHasFaded)
     engine->ampRelease = 1.0f; // a release of half a minute
     for (int k = 0; k < kNumVoices; ++k)
         play(30 + k);
+    render(2205);
     play(100);
     EXPECT_EQ(activeVoices(), kNumVoices);
     for (const Voice& v : engine->voices)
@@ -173,6 +174,9 @@ TEST_P(Glide, PitchSlidesFromThePreviousNoteWithTheGlideTime)
         ASSERT_TRUE(std::isfinite(x));
     EXPECT_NEAR(halfwayTime(s.out0, noteHz(57), noteHz(69)), c.expectedHalfway, c.tolerance);
     EXPECT_NEAR(measureFrequency(s.out0, 39690, 44100), noteHz(69), 1.0);
+    for (const Voice& v : engine->voices)
+        if (v.active && v.note == 69)
+            EXPECT_EQ(v.glide.current, v.glide.target) << "the glide never settled";
 }
 
 // A one-pole glide over an octave: halfway after portamento * ln 2 samples.
