@@ -182,3 +182,56 @@ TEST_F(SchedulerTest, FollowsTheHostTempo)
     EXPECT_NEAR(at60 / at120, 2.0, 0.02);
     EXPECT_NEAR(stepLength(-30.0) / at120, 2.0, 0.02);
 }
+
+// Hosts without a rate send 0: such rates are ignored, and the instrument
+// keeps playing at its pitch.
+TEST_F(SchedulerTest, IgnoresSampleRatesOfZeroAndBelow)
+{
+    loadDefault();
+    host.setParameter(11, 0.0f);
+    host.setParameter(12, 0.0f);
+    const auto crossingsPerSecond = [this]
+    {
+        noteOn(0, 69);
+        const std::vector<float> out = render(44100 + 8192);
+        silence();
+        int crossings = 0;
+        for (size_t i = 8193; i < out.size(); ++i)
+            crossings += out[i - 1] < 0.0f && out[i] >= 0.0f;
+        return crossings;
+    };
+    const int before = crossingsPerSecond();
+    ASSERT_GT(before, 100);
+    for (float rate : {0.0f, -44100.0f, std::nanf("")})
+    {
+        host.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+        const int after = crossingsPerSecond();
+        EXPECT_NEAR(after, before, 1) << rate;
+    }
+}
+
+// A vector-path recording that the engine ends (its note is released)
+// switches the VectorRecord parameter off in the next block, and the chunk
+// then carries the recorded path.
+TEST_F(SchedulerTest, EndedVectorRecordingSwitchesTheParameterOff)
+{
+    loadDefault();
+    host.setParameter(130, 1.0f);
+    noteOn(0);
+    for (int step = 0; step < 10; ++step)
+    {
+        host.setParameter(138, step / 10.0f); // the pad moves while recording
+        host.setParameter(139, 1.0f - step / 10.0f);
+        render(4410);
+    }
+    EXPECT_EQ(host.getParameter(130), 1.0f);
+    noteOff(0);
+    render(1024);
+    render(1024);
+    EXPECT_EQ(host.getParameter(130), 0.0f);
+    const std::vector<uint8_t> record = host.getChunk(true);
+    ASSERT_EQ(record.size(), 4104u);
+    int32_t pathLength;
+    std::memcpy(&pathLength, record.data() + 4100, 4);
+    EXPECT_GT(pathLength, 1);
+}
