@@ -84,14 +84,35 @@ std::vector<float> sine(size_t n, double hz, double amplitude)
 // The response at hz of an impulse response h (DFT at one frequency).
 cd responseAt(const std::vector<float>& h, double hz)
 {
-    const cd rotate = std::polar(1.0, -2.0 * kPi * hz / kRate4);
-    cd phasor = 1.0, acc = 0.0;
+    const double w = 2.0 * kPi * hz / kRate4, rc = std::cos(w), rs = -std::sin(w);
+    double re = 0, im = 0, c = 1, s = 0;
     for (float v : h)
     {
-        acc += double(v) * phasor;
-        phasor *= rotate;
+        re += v * c;
+        im += v * s;
+        const double next = c * rc - s * rs;
+        s = c * rs + s * rc;
+        c = next;
     }
-    return acc;
+    return {re, im};
+}
+
+// The frequency of the largest response within centre x (1 +- span): a
+// coarse pass, then a fine one around its best.
+double peakNear(const std::vector<float>& h, double centre, double span)
+{
+    auto best = [&](double from, double to, double step)
+    {
+        double peakHz = from, peak = 0;
+        for (double hz = from; hz <= to; hz += step)
+        {
+            const double m = std::abs(responseAt(h, hz));
+            if (m > peak) peak = m, peakHz = hz;
+        }
+        return peakHz;
+    };
+    const double coarse = best(centre * (1 - span), centre * (1 + span), centre * span / 10);
+    return best(coarse - centre * span / 10, coarse + centre * span / 10, centre * span / 200);
 }
 
 // The design: a state-variable section with frequency coefficient f, damping
@@ -235,12 +256,8 @@ TEST_F(FilterBank, CutoffAndResonancePeakWhereTheyAreSet)
         const std::vector<float> h = renderVoice(bank, impulse(48 * 4 * kBlock), v).first;
         const double dc = std::abs(responseAt(h, 10.0));
         EXPECT_NEAR(dc, 0.1, 0.001); // the input gain of "None" at full drive
-        double peakHz = 0, peak = 0;
-        for (double hz = 0.7 * c.fc; hz < 1.3 * c.fc; hz += c.fc / 200)
-        {
-            const double m = std::abs(responseAt(h, hz));
-            if (m > peak) peak = m, peakHz = hz;
-        }
+        const double peakHz = peakNear(h, c.fc, 0.3);
+        const double peak = std::abs(responseAt(h, peakHz));
         EXPECT_NEAR(peakHz, c.fc, 0.02 * c.fc) << c.fc;
         const double f = freqCoef(c.fc);
         EXPECT_NEAR(peak / dc, 1.0 / dampCoef(f, c.resonance), 0.05 / dampCoef(f, c.resonance))
@@ -530,13 +547,8 @@ TEST_F(FilterBank, FormantPeaksStandAtTheVowelsFormants)
         for (double formant : c.formants)
         {
             if (formant == 0) continue;
-            double peakHz = 0, peak = 0;
-            for (double hz = 0.85 * formant; hz < 1.15 * formant; hz += formant / 250)
-            {
-                const double m = std::abs(responseAt(h, hz));
-                if (m > peak) peak = m, peakHz = hz;
-            }
-            EXPECT_NEAR(peakHz, formant, 0.03 * formant) << c.name << " formant " << formant;
+            EXPECT_NEAR(peakNear(h, formant, 0.15), formant, 0.03 * formant)
+                << c.name << " formant " << formant;
         }
     }
 }
