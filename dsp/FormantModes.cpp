@@ -60,9 +60,9 @@ void VoiceFilterBank::setFormantCoefficients(int lane, int steps, const ModInput
 
 void VoiceFilterBank::processFormants(int count, float* outFirst, float* outSecond)
 {
-    const int total = 4 * count;
+    const int total = kFilterBankRateFactor * count;
     const int steps = (count + kFilterBankControlStep - 1) / kFilterBankControlStep;
-    const int stepSamples = 4 * kFilterBankControlStep;
+    const int stepSamples = kFilterBankRateFactor * kFilterBankControlStep;
     float* signal = laneSignal.data;
     float* sum = bandOut.data;
     for (int t = 0; t < total; ++t)
@@ -96,7 +96,7 @@ void VoiceFilterBank::processFormants(int count, float* outFirst, float* outSeco
     {
         const Float4 z = min4(max4(load(sum + 4 * t), limitLo), limitHi);
         const Float4 shaped = z - cubic * (z * z * z);
-        store(signal + 4 * t, shaped * load(ampGain.data + 4 * (t / 4)));
+        store(signal + 4 * t, shaped * load(ampGain.data + 4 * (t / kFilterBankRateFactor)));
     }
 
     mixIntoOutputs(count, outFirst, outSecond);

@@ -4,15 +4,14 @@
 #include "dsp/Tables.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 namespace
 {
-constexpr int kRateFactor = 4;                                     // samples per host sample
-constexpr int kStepSamples = kRateFactor * kFilterBankControlStep; // per control step
-constexpr int kPanGroupSamples = 16;                               // one pan value per group
+constexpr int kStepSamples = kFilterBankRateFactor * kFilterBankControlStep; // per control step
+constexpr int kPanGroupSamples = 16; // one pan value per group
 constexpr int kSignalCapacity = 16448;
 constexpr int kStepCapacity = 1024;
 constexpr int kPanCapacity = 4096;
@@ -189,7 +188,7 @@ void VoiceFilterBank::addVoice(int count, const float* input, VoiceFilterState* 
     // The offset keeps a silent voice's amplitude away from denormals.
     for (int j = 0; j < count; ++j)
         ampGain.data[kFilterBankLanes * j + lane] = amp[j] + 0.00001f;
-    for (int t = 0; t < kRateFactor * count; ++t)
+    for (int t = 0; t < kFilterBankRateFactor * count; ++t)
         laneSignal.data[kFilterBankLanes * t + lane] = input[t];
 
     if (lanesFilled == kFilterBankLanes)
@@ -205,7 +204,7 @@ void VoiceFilterBank::flush(int count, float* outFirst, float* outSecond)
     count = count < 0 ? 0 : (count > kFilterBankMaxBlock ? kFilterBankMaxBlock : count);
     for (int lane = lanesFilled; lane < kFilterBankLanes; ++lane)
     {
-        for (int t = 0; t < kRateFactor * count; ++t)
+        for (int t = 0; t < kFilterBankRateFactor * count; ++t)
             laneSignal.data[kFilterBankLanes * t + lane] = 0.0f;
         laneState[lane] = nullptr;
     }
@@ -241,7 +240,7 @@ void VoiceFilterBank::storeSection(int section, Float4 low, Float4 band)
 void VoiceFilterBank::mixIntoOutputs(int count, float* outFirst, float* outSecond)
 {
     const Float4 complement = load(panComplement.data);
-    for (int t = 0; t < kRateFactor * count; ++t)
+    for (int t = 0; t < kFilterBankRateFactor * count; ++t)
     {
         const Float4 out = load(laneSignal.data + kFilterBankLanes * t);
         const Float4 pan = load(panGain.data + kFilterBankLanes * (t / kPanGroupSamples));
@@ -259,7 +258,7 @@ void VoiceFilterBank::process(int count, float* outFirst, float* outSecond)
         return;
     }
 
-    const int total = kRateFactor * count;
+    const int total = kFilterBankRateFactor * count;
     const int steps = (count + kFilterBankControlStep - 1) / kFilterBankControlStep;
     const DriveConstants c = driveConstants(driveMode, drive);
     fillLanes(inputGain, c.g1);
@@ -360,7 +359,7 @@ void VoiceFilterBank::process(int count, float* outFirst, float* outSecond)
             const Float4 v = min4(max4(load(signal + 4 * t) * g3, limitLo), limitHi);
             const Float4 v2 = v * v;
             const Float4 shaped = a1 * v + a3 * (v * v2) + a5 * (v * v2 * v2);
-            store(signal + 4 * t, shaped * load(ampGain.data + 4 * (t / kRateFactor)));
+            store(signal + 4 * t, shaped * load(ampGain.data + 4 * (t / kFilterBankRateFactor)));
         }
     }
 

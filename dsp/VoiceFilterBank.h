@@ -21,6 +21,7 @@ constexpr int kFilterBankLanes = 4;
 // Longest batch in host samples; the engine passes at most 256.
 constexpr int kFilterBankMaxBlock = 1024;
 constexpr int kFilterBankControlStep = 16; // host samples
+constexpr int kFilterBankRateFactor = 4;   // samples per host sample: the four-times rate
 
 // VoiceFilterMode: the response a stage contributes.
 enum VoiceFilterMode : int32_t
