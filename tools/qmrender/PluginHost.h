@@ -75,8 +75,10 @@ public:
     intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
                       float opt = 0.0f);
 
-    // Host buffer of `capacity` bytes (at most 1024) filled with a marker,
-    // handed to the plug-in with the opcode; for name and text queries.
+    // Name and text queries. The plug-in gets a 1024-byte buffer filled
+    // with a marker, so that bytesWritten shows how far it wrote, also past
+    // the `capacity` a host would give; the text keeps at most capacity - 1
+    // characters, as such a host would see it.
     TextAnswer askText(int32_t opcode, int32_t index = 0, intptr_t value = 0,
                        size_t capacity = 256);
     std::string effectName() { return askText(effGetEffectName).text; }
