@@ -146,5 +146,12 @@ void InstallSettings::readSkinIndex(FILE* file)
 
 bool InstallSettings::composePath(char (&path)[kInstallPathSize], const char* name) const
 {
+    // Without a known folder there is no path: never one relative to the
+    // host's working folder.
+    if (installDir[0] == '\0')
+    {
+        path[0] = '\0';
+        return false;
+    }
     return joinPath(path, sizeof path, installDir, name);
 }

@@ -31,7 +31,6 @@ constexpr float kMaxSampleRate = 1000000.0f;
 SynthPlugin::SynthPlugin(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParameters)
 {
-    events.eventCount = 0;
     events.clearEvents();
     programs = new (std::nothrow) ProgramRecord[kNumPrograms];
 

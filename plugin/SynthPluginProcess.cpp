@@ -48,7 +48,8 @@ void SynthPlugin::renderPiece(int count, float* out0, float* out1)
 
 void SynthPlugin::processReplacing(float** /*inputs*/, float** outputs, int32_t sampleFrames)
 {
-    if (outputs == nullptr || outputs[0] == nullptr || outputs[1] == nullptr) return;
+    if (outputs == nullptr || outputs[0] == nullptr || outputs[1] == nullptr || sampleFrames < 0)
+        return;
     float* o0 = outputs[0];
     float* o1 = outputs[1];
 
