@@ -42,13 +42,18 @@ void makeLevelMarkers(WaveSlot& slot)
             slot.levelSamples(level)[i] = (level + 1) / 16.0f;
 }
 
-// A sine cycle with its filtered levels.
-void makeSine(WaveSlot& slot)
+// A cycle of the given harmonics (amplitude 1/k) with its filtered levels.
+void makeWave(WaveSlot& slot, int harmonics)
 {
     slot.baseFrequency = kBase;
     slot.allocateSamples(kN);
     for (int i = 0; i < kN; ++i)
-        slot.levelSamples(0)[i] = static_cast<float>(std::sin(2.0 * kPi * i / kN));
+    {
+        double x = 0.0;
+        for (int k = 1; k <= harmonics; ++k)
+            x += std::sin(2.0 * kPi * k * i / kN) / k;
+        slot.levelSamples(0)[i] = static_cast<float>(x / 1.8);
+    }
     slot.setGuards(0);
     slot.buildLevels();
 }
@@ -144,7 +149,7 @@ TEST_F(OscillatorTest, EveryWavePlaysAtItsPitchAndReadsItsLevel)
 TEST_F(OscillatorTest, SinePitchAcrossRangeRatesAndModulation)
 {
     WaveSlot sine;
-    makeSine(sine);
+    makeWave(sine, 1);
     std::vector<float> octaveUp(512, 1.0f), fifthDown(512, -7.0f / 12.0f);
     struct Case
     {
@@ -285,9 +290,8 @@ TEST_F(OscillatorTest, IncrementIsHeldWithinHalfTheCycle)
 
 TEST_F(OscillatorTest, HostileControlValuesStayInsideTheTable)
 {
-    const WaveRom* rom = generatedWaveRom();
-    ASSERT_NE(rom, nullptr);
-    const WaveSlot& saw = (*rom)[2];
+    WaveSlot saw;
+    makeWave(saw, 60);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     constexpr int count = 64;
@@ -409,9 +413,8 @@ TEST_F(OscillatorTest, HalfRateWritesOnlyEvenSamples)
 
 TEST_F(OscillatorTest, CloneAddsOrCancelsAndFmReaderAloneWritesUnderFm)
 {
-    const WaveRom* rom = generatedWaveRom();
-    ASSERT_NE(rom, nullptr);
-    const WaveSlot& saw = (*rom)[2];
+    WaveSlot saw;
+    makeWave(saw, 60);
     constexpr int count = 100;
     std::vector<float> noDetune(count, 0.0f), modulator(4 * count);
     for (int i = 0; i < 4 * count; ++i)
@@ -453,15 +456,15 @@ TEST_F(OscillatorTest, CloneAddsOrCancelsAndFmReaderAloneWritesUnderFm)
 
 TEST_F(OscillatorTest, HardSyncRepeatsEveryFourMasterCycles)
 {
-    const WaveRom* rom = generatedWaveRom();
-    ASSERT_NE(rom, nullptr);
+    WaveSlot saw;
+    makeWave(saw, 60);
     VoiceBlockParams params;
     params.syncFrequency = 441.0f; // 400 samples at the fourfold rate
     params.frequency = 1.3f * 441.0f;
     params.sync = 1;
     params.fullRate = 1;
     Oscillator osc;
-    osc.start(&(*rom)[2], OscPhaseReset);
+    osc.start(&saw, OscPhaseReset);
     const std::vector<float> out = renderBlocks(osc, params, 30, 128);
     const auto mismatch = [&](int lag)
     {

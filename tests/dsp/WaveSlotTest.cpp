@@ -38,17 +38,19 @@ struct TempFile
     }
 };
 
-// |X[k]| of one cycle of a level.
+// |X[k]| of one cycle of a level (Goertzel's recurrence).
 double binMagnitude(const float* x, int n, int k)
 {
-    double re = 0.0, im = 0.0;
+    const double w = 2.0 * kPi * k / n;
+    const double c = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
     for (int t = 0; t < n; ++t)
     {
-        const double a = 2.0 * kPi * k * t / n;
-        re += x[t] * std::cos(a);
-        im -= x[t] * std::sin(a);
+        const double s0 = x[t] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
     }
-    return std::hypot(re, im);
+    return std::sqrt(std::fmax(0.0, s1 * s1 + s2 * s2 - c * s1 * s2));
 }
 
 void makeSlot(WaveSlot& slot, int n, uint32_t seed)
@@ -266,7 +268,7 @@ TEST(WaveSlotFile, DamagedRecordsLeaveTheSlotEmptyAndStopTheLoad)
         std::memcpy(header + 157, &c.count, 4);
         std::fwrite(header, 1, c.cutHeader, f);
         std::vector<float> data(c.dataBytes / 4, 0.5f);
-        std::fwrite(data.data(), 4, data.size(), f);
+        if (!data.empty()) std::fwrite(data.data(), 4, data.size(), f);
         std::fclose(f);
 
         static WaveRom rom;
