@@ -235,3 +235,53 @@ TEST_F(SchedulerTest, EndedVectorRecordingSwitchesTheParameterOff)
     std::memcpy(&pathLength, record.data() + 4100, 4);
     EXPECT_GT(pathLength, 1);
 }
+
+// Pitch bend on any channel, over the default range of two semitones.
+TEST_F(SchedulerTest, PitchBendFollowsTheWheel)
+{
+    loadDefault();
+    host.setParameter(11, 0.0f);
+    host.setParameter(12, 0.0f);
+    const auto crossingsPerSecond = [this](uint8_t status, uint8_t lsb, uint8_t msb)
+    {
+        host.queueMidi(0, status, lsb, msb);
+        noteOn(0, 69);
+        const std::vector<float> out = render(44100 + 8192);
+        silence();
+        int crossings = 0;
+        for (size_t i = 8193; i < out.size(); ++i)
+            crossings += out[i - 1] < 0.0f && out[i] >= 0.0f;
+        return double(crossings);
+    };
+    const double centre = crossingsPerSecond(0xE0, 0, 64);
+    ASSERT_GT(centre, 100.0);
+    struct Case
+    {
+        uint8_t status, lsb, msb;
+        double semitones;
+    };
+    for (const Case& c : {Case{0xE0, 0, 0, -2.0}, Case{0xE5, 0, 0, -2.0},
+                          Case{0xE0, 127, 127, 2.0 * 0.99987793}, Case{0xEF, 0, 64, 0.0}})
+        EXPECT_NEAR(crossingsPerSecond(c.status, c.lsb, c.msb) / centre,
+                    std::pow(2.0, c.semitones / 12.0), 0.005)
+            << int(c.status) << " " << int(c.lsb) << " " << int(c.msb);
+}
+
+// Note-on with velocity 0 and note-off, whatever its velocity, end the note.
+TEST_F(SchedulerTest, NoteOffForms)
+{
+    loadDefault();
+    struct Case
+    {
+        uint8_t status, velocity;
+    };
+    for (const Case& c : {Case{0x80, 0}, Case{0x80, 127}, Case{0x90, 0}, Case{0x93, 0}})
+    {
+        noteOn(0);
+        host.queueMidi(1000, c.status, 60, c.velocity);
+        const std::vector<float> out = render(16384);
+        EXPECT_GT(rms(out, 0, 1000), 0.01);
+        EXPECT_EQ(firstAbove(out, 0.0f, 12000), -1) << int(c.status) << " " << int(c.velocity);
+        silence();
+    }
+}
