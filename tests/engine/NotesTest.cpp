@@ -175,8 +175,12 @@ TEST_P(Glide, PitchSlidesFromThePreviousNoteWithTheGlideTime)
     EXPECT_NEAR(halfwayTime(s.out0, noteHz(57), noteHz(69)), c.expectedHalfway, c.tolerance);
     EXPECT_NEAR(measureFrequency(s.out0, 39690, 44100), noteHz(69), 1.0);
     for (const Voice& v : engine->voices)
+    {
         if (v.active && v.note == 69)
+        {
             EXPECT_EQ(v.glide.current, v.glide.target) << "the glide never settled";
+        }
+    }
 }
 
 // A one-pole glide over an octave: halfway after portamento * ln 2 samples.
