@@ -69,6 +69,23 @@ TEST(MidiFile, FormatOneMergesTracksByTickThenTrack)
     EXPECT_DOUBLE_EQ(song.bpmAtSeconds(1.1), 240.0);
 }
 
+TEST(MidiFile, TempoMapStartsAt120AndTheLastChangeAtATickCounts)
+{
+    SmfTrack track;
+    track.event(0, {0x90, 60, 100})
+        .tempo(96, 250000)
+        .tempo(0, 1000000) // replaces the one before at the same tick
+        .event(96, {0x80, 60, 0})
+        .end();
+    MidiSong song = parse(buildSmf(0, 96, {track}));
+    ASSERT_EQ(song.tempos.size(), 2u);
+    EXPECT_DOUBLE_EQ(song.secondsAt(96), 0.5);
+    EXPECT_DOUBLE_EQ(song.secondsAt(192), 1.5);
+    EXPECT_DOUBLE_EQ(song.bpmAtSeconds(0.25), 120.0);
+    EXPECT_DOUBLE_EQ(song.bpmAtSeconds(0.5), 60.0);
+    EXPECT_DOUBLE_EQ(song.quartersAtSeconds(1.0), 1.5);
+}
+
 TEST(MidiFile, SmpteDivisionCountsTicksPerSecond)
 {
     SmfTrack track;

@@ -247,22 +247,34 @@ TEST(SongRendering, NotesLandAtTheirSamplesAndTempoFollowsTheFile)
     EXPECT_FLOAT_EQ(right[30000], 0.06f); // the block after the tempo change at 0.5 s
 }
 
-TEST(SongRendering, AProgramThePluginLacksIsRefused)
+TEST(SongRendering, AProgramThePluginLacksOrAnAbsurdLengthIsRefused)
 {
-    SmfTrack track;
-    track.end();
-    std::vector<uint8_t> bytes = buildSmf(0, 96, {track});
-    MidiSong song;
-    std::string error;
-    ASSERT_TRUE(parseMidiFile(bytes.data(), bytes.size(), song, error));
-    PluginHost host;
-    ASSERT_TRUE(host.load(QM_FIXTURE_SYNTH));
-    RenderOptions options;
-    options.program = 3;
-    EXPECT_FALSE(renderSong(
-        host, song, options, [](const float*, const float*, int32_t) { return true; }, nullptr,
-        error));
-    EXPECT_NE(error.find("program 3"), std::string::npos) << error;
+    SmfTrack shortSong, endless;
+    shortSong.end();
+    endless.end(0x0FFFFFFF); // the largest delta time: about 16 days
+    struct Case
+    {
+        SmfTrack track;
+        int32_t program;
+        const char* reasonPart;
+    };
+    const Case cases[] = {{shortSong, 3, "program 3"}, {endless, 0, "rendered at most"}};
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes = buildSmf(0, 96, {c.track});
+        MidiSong song;
+        std::string error;
+        ASSERT_TRUE(parseMidiFile(bytes.data(), bytes.size(), song, error));
+        PluginHost host;
+        ASSERT_TRUE(host.load(QM_FIXTURE_SYNTH));
+        RenderOptions options;
+        options.program = c.program;
+        int blocks = 0;
+        auto sink = [&](const float*, const float*, int32_t) { return ++blocks > 0; };
+        EXPECT_FALSE(renderSong(host, song, options, sink, nullptr, error));
+        EXPECT_NE(error.find(c.reasonPart), std::string::npos) << error;
+        EXPECT_EQ(blocks, 0);
+    }
 }
 
 } // namespace

@@ -162,6 +162,10 @@ int main(int argc, char** argv)
     auto progress = [&](int64_t done, int64_t total) { bar.show(done, total, options.sampleRate); };
 
     bool rendered = renderSong(host, song, options, sink, progress, error);
+    if (host.droppedEvents() > 0)
+        std::fprintf(stderr,
+                     "qmrender: warning: %zu events dropped (more than 4096 in one block)\n",
+                     host.droppedEvents());
     host.close();
     bool closed = sf_close(wav) == 0;
     if (!rendered || !closed)

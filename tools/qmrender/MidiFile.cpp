@@ -12,7 +12,6 @@ namespace
 
 // Larger files are refused rather than read into memory.
 constexpr size_t kMaxFileBytes = 64u << 20;
-constexpr uint32_t kDefaultMicrosPerQuarter = 500000; // 120 beats per minute
 
 class Reader
 {
@@ -76,6 +75,11 @@ struct TrackEvent
     int track;
     size_t order;
 };
+
+double secondsPerTick(const TempoChange& change, const MidiSong& song)
+{
+    return 1e-6 * change.microsPerQuarter / song.ticksPerQuarter;
+}
 
 int dataBytesOf(uint8_t status)
 {
@@ -254,8 +258,18 @@ bool parseMidiFile(const uint8_t* data, size_t size, MidiSong& song, std::string
         song.events.push_back(e.event);
     std::stable_sort(song.tempos.begin(), song.tempos.end(),
                      [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
-    if (song.tempos.empty() || song.tempos.front().tick != 0)
-        song.tempos.insert(song.tempos.begin(), {0, kDefaultMicrosPerQuarter});
+    // Of several changes at one tick only the last is kept; the song's
+    // default at tick 0 comes first, so a change there replaces it.
+    std::vector<TempoChange> tempos;
+    for (const TempoChange& change : song.tempos)
+    {
+        if (!tempos.empty() && tempos.back().tick == change.tick) tempos.pop_back();
+        tempos.push_back(change);
+    }
+    for (size_t k = 1; k < tempos.size(); ++k)
+        tempos[k].seconds = tempos[k - 1].seconds + (tempos[k].tick - tempos[k - 1].tick) *
+                                                        secondsPerTick(tempos[k - 1], song);
+    song.tempos = std::move(tempos);
     return true;
 }
 
@@ -291,35 +305,38 @@ bool readMidiFile(const std::string& path, MidiSong& song, std::string& error)
 // With SMPTE time the ticks are plain time; the tempo events then only
 // give the beat the host reports.
 
+namespace
+{
+
+// The tempo change in force at a tick, or at a time.
+const TempoChange& changeAtTick(const std::vector<TempoChange>& tempos, double tick)
+{
+    auto after = std::upper_bound(tempos.begin(), tempos.end(), tick,
+                                  [](double t, const TempoChange& c) { return t < c.tick; });
+    return after == tempos.begin() ? tempos.front() : *(after - 1);
+}
+
+const TempoChange& changeAtSeconds(const std::vector<TempoChange>& tempos, double seconds)
+{
+    auto after = std::upper_bound(tempos.begin(), tempos.end(), seconds,
+                                  [](double s, const TempoChange& c) { return s < c.seconds; });
+    return after == tempos.begin() ? tempos.front() : *(after - 1);
+}
+
+} // namespace
+
 double MidiSong::secondsAt(uint64_t tick) const
 {
     if (smpteTicksPerSecond > 0.0) return tick / smpteTicksPerSecond;
-    double seconds = 0.0;
-    for (size_t i = 0; i < tempos.size(); ++i)
-    {
-        uint64_t from = tempos[i].tick;
-        if (tick <= from) break;
-        uint64_t to = i + 1 < tempos.size() ? std::min(tick, tempos[i + 1].tick) : tick;
-        seconds += (to - from) * 1e-6 * tempos[i].microsPerQuarter / ticksPerQuarter;
-    }
-    return seconds;
+    const TempoChange& change = changeAtTick(tempos, static_cast<double>(tick));
+    return change.seconds + (tick - change.tick) * secondsPerTick(change, *this);
 }
 
 double MidiSong::ticksAtSeconds(double seconds) const
 {
     if (smpteTicksPerSecond > 0.0) return seconds * smpteTicksPerSecond;
-    double segmentStart = 0.0;
-    for (size_t i = 0; i < tempos.size(); ++i)
-    {
-        double secondsPerTick = 1e-6 * tempos[i].microsPerQuarter / ticksPerQuarter;
-        bool last = i + 1 == tempos.size();
-        double segmentEnd =
-            last ? std::numeric_limits<double>::infinity()
-                 : segmentStart + (tempos[i + 1].tick - tempos[i].tick) * secondsPerTick;
-        if (seconds < segmentEnd) return tempos[i].tick + (seconds - segmentStart) / secondsPerTick;
-        segmentStart = segmentEnd;
-    }
-    return 0.0;
+    const TempoChange& change = changeAtSeconds(tempos, seconds);
+    return change.tick + (seconds - change.seconds) / secondsPerTick(change, *this);
 }
 
 double MidiSong::quartersAtSeconds(double seconds) const
@@ -330,10 +347,6 @@ double MidiSong::quartersAtSeconds(double seconds) const
 
 double MidiSong::bpmAtSeconds(double seconds) const
 {
-    uint32_t micros = tempos.empty() ? kDefaultMicrosPerQuarter : tempos.front().microsPerQuarter;
-    if (smpteTicksPerSecond > 0.0) return 60e6 / micros;
-    double tick = ticksAtSeconds(seconds);
-    for (const TempoChange& change : tempos)
-        if (change.tick <= tick) micros = change.microsPerQuarter;
-    return 60e6 / micros;
+    if (smpteTicksPerSecond > 0.0) return 60e6 / tempos.front().microsPerQuarter;
+    return 60e6 / changeAtSeconds(tempos, seconds).microsPerQuarter;
 }

@@ -19,21 +19,21 @@ struct TempoChange
 {
     uint64_t tick;
     uint32_t microsPerQuarter;
+    double seconds = 0.0; // time of the change, filled in by the reader
 };
 
 struct MidiSong
 {
     int format = 0;
     int trackCount = 0;
-    // Ticks per quarter note; for SMPTE time, ticks per second instead.
-    uint32_t ticksPerQuarter = 480;
+    uint32_t ticksPerQuarter = 480;   // unused with SMPTE time
     double smpteTicksPerSecond = 0.0; // > 0 for SMPTE time
     // Channel messages of all tracks, by tick; at the same tick in track
     // order and then file order.
     std::vector<MidiEvent> events;
     // By tick, the first at tick 0 (120 beats per minute when the file
-    // gives none there).
-    std::vector<TempoChange> tempos;
+    // gives none there); of several changes at one tick the last counts.
+    std::vector<TempoChange> tempos{{0, 500000}};
     uint64_t endTick = 0; // the latest event or end of track
 
     // Time of a tick in seconds, and the tick (with fraction) and tempo in

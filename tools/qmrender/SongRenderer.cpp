@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 int64_t eventSample(const MidiSong& song, uint64_t tick, double sampleRate)
 {
@@ -22,6 +23,16 @@ bool renderSong(PluginHost& host, const MidiSong& song, const RenderOptions& opt
     if (!host.isLoaded())
     {
         error = "no plug-in loaded";
+        return false;
+    }
+    const int64_t total = renderLength(song, options);
+    if (total > options.maxSeconds * options.sampleRate)
+    {
+        char text[128];
+        std::snprintf(text, sizeof(text),
+                      "the song and its tail last %.0f s, more than the %.0f s rendered at most",
+                      total / options.sampleRate, options.maxSeconds);
+        error = text;
         return false;
     }
     if (!host.start(options.sampleRate, options.blockSize))
@@ -46,7 +57,6 @@ bool renderSong(PluginHost& host, const MidiSong& song, const RenderOptions& opt
         host.setProgram(options.program);
     }
 
-    const int64_t total = renderLength(song, options);
     const float* left = host.output(0);
     const float* right = host.numOutputs() > 1 ? host.output(1) : left;
     size_t next = 0;

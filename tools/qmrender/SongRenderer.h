@@ -16,6 +16,8 @@ struct RenderOptions
     int32_t blockSize = 512;
     int32_t program = -1;     // chosen before playing when 0 or more
     double tailSeconds = 2.0; // rendered after the song's end
+    // A longer song (an absurd delta time, say) is refused.
+    double maxSeconds = 3600.0;
 };
 
 // Receives each rendered block (left, right; right is left for a mono
@@ -30,7 +32,8 @@ int64_t eventSample(const MidiSong& song, uint64_t tick, double sampleRate);
 int64_t renderLength(const MidiSong& song, const RenderOptions& options);
 
 // Starts the loaded plug-in with the options and renders the whole song.
-// False with a one-line reason for bad options, a program the plug-in does
-// not have, a plug-in without outputs, or a sink that stopped.
+// False with a one-line reason for bad options, a song longer than
+// maxSeconds, a program the plug-in does not have, a plug-in without
+// outputs, or a sink that stopped.
 bool renderSong(PluginHost& host, const MidiSong& song, const RenderOptions& options,
                 const BlockSink& sink, const RenderProgress& progress, std::string& error);
