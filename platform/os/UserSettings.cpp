@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
