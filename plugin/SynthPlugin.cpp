@@ -14,8 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Set once any instance of the process has loaded the compact wave ROM: every
-// instance then writes the full file when it is destroyed.
+// Set once any instance of the process has read the compact wave ROM whole:
+// every instance whose own waves were read whole then writes the full file
+// when it is destroyed. Never cleared.
 uint8_t gWaveRomNeedsWrite = 0;
 
 namespace
