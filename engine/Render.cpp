@@ -120,9 +120,11 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
 
     if (distOnOff && voiceRan)
     {
-        const float fold = distRectify;
-        distortion[0].process(mix0, kOversampling * n, distDrive, distTone, distBitCrush, fold);
-        distortion[1].process(mix1, kOversampling * n, distDrive, distTone, distBitCrush, fold);
+        // distRectify already holds the fold factor, 32 x DistRectify + 1.
+        distortion[0].process(mix0, kOversampling * n, distDrive, distTone, distBitCrush,
+                              distRectify);
+        distortion[1].process(mix1, kOversampling * n, distDrive, distTone, distBitCrush,
+                              distRectify);
     }
 
     if (voiceRan)
