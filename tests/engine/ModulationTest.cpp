@@ -159,3 +159,20 @@ TEST_F(EngineTest, SecondOscillatorSitsSixDecibelsBelowTheFirstUntilTheThirdSoun
     const double withThird = std::hypot(2 * w[0] + 2 * w[1], 2 * w[2]) / (2 * w[0]);
     EXPECT_NEAR(levelWith(1.0f, 1.0f) / first, withThird, 0.03);
 }
+
+TEST_F(EngineTest, SpeedSlotsScaleTheMultiEnvLengths)
+{
+    SynthEngine& e = *engine;
+    e.cc2 = 1.0f;
+    e.multiEnv1Length = 0.4f;
+    e.multiEnv2Length = 0.4f;
+    e.multiEnv2Free = 1;
+    setSlots(e, {{ModSource::CC2, ModDestination::Multi1Speed, 0.5f},
+                 {ModSource::CC2, ModDestination::Multi2Speed, -0.25f}});
+    play(60);
+    render(kPiece);
+    // 16^-m times the length: m = 0.5 quarters it, m = -0.25 doubles it.
+    EXPECT_FLOAT_EQ(e.voices[0].multiEnv1.length, 0.1f);
+    EXPECT_FLOAT_EQ(e.voices[0].multiEnv2.length, 0.8f);
+    EXPECT_FLOAT_EQ(e.multiEnv2.length, 0.8f); // the free player follows the last voice
+}
