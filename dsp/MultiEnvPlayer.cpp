@@ -1,4 +1,5 @@
 #include "dsp/MultiEnvPlayer.h"
+#include "dsp/SafeMath.h"
 
 #include "dsp/Globals.h"
 
@@ -27,12 +28,6 @@ constexpr int kSyncOffset = 9;
 constexpr int kReleasesOffset = 10;
 constexpr int kTableOffset = 11;
 
-// lo..hi, with NaN taken as lo.
-float clampOrLow(float v, float lo, float hi)
-{
-    if (!(v > lo)) return lo;
-    return v < hi ? v : hi;
-}
 
 int32_t clampPoint(int32_t v)
 {

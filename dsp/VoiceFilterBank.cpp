@@ -1,4 +1,5 @@
 #include "dsp/VoiceFilterBank.h"
+#include "dsp/SafeMath.h"
 
 #include "dsp/Globals.h"
 #include "dsp/Tables.h"
@@ -17,12 +18,6 @@ constexpr int kStepCapacity = 1024;
 constexpr int kPanCapacity = 4096;
 constexpr int kAmpCapacity = 4096;
 
-// lo..hi, with NaN taken as lo.
-float clampOrLow(float v, float lo, float hi)
-{
-    if (!(v > lo)) return lo;
-    return v < hi ? v : hi;
-}
 
 struct DriveConstants
 {

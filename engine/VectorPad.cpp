@@ -1,4 +1,5 @@
 #include "engine/VectorPad.h"
+#include "dsp/SafeMath.h"
 
 #include "dsp/Globals.h"
 
@@ -10,10 +11,9 @@ constexpr int kShortestStep = 300;
 constexpr int kLongestStep = 44100;
 constexpr float kSnapDistance = 0.00001f;
 
-// Within 0..1; NaN counts as 0.
 float clampUnit(float v)
 {
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    return clampOrLow(v, 0.0f, 1.0f);
 }
 
 float distanceToCorner(VectorPoint p, int corner)

@@ -5,6 +5,8 @@
 // What each parameter drives in the engine is in ParameterRouting.
 #pragma once
 
+#include "dsp/SafeMath.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -357,14 +359,6 @@ inline constexpr ParameterInfo kParameterTable[kNumParameters] = {
 #undef QM_PT
 };
 
-// A float as an integer in lo..hi: clamp(trunc(x), lo, hi), with NaN giving lo,
-// so that no value, however absurd, becomes an index outside the range.
-inline int32_t truncateClamped(float x, int32_t lo, int32_t hi)
-{
-    if (!(x > static_cast<float>(lo))) return lo;
-    if (x >= static_cast<float>(hi)) return hi;
-    return static_cast<int32_t>(x);
-}
 
 // n of an Integer or Choice parameter (0 for the other kinds).
 inline int32_t parameterStep(const ParameterInfo& info, float v)
