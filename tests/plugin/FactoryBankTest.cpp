@@ -100,6 +100,7 @@ private:
         return levels;
     }
 };
+
 // One run of qm_bankgen on a source file of the given text.
 struct BankGenRun
 {
