@@ -11,7 +11,8 @@
 
 namespace
 {
-constexpr float kNoteZeroHz = 16.3516f;
+// MIDI note 0 (C-1), so that note 69 sounds at concert A, 440 Hz.
+constexpr float kNoteZeroHz = 8.1757989f;
 
 struct UnisonOffset
 {

@@ -91,10 +91,10 @@ inline double rms(const std::vector<float>& x, size_t begin, size_t end)
     return end > begin ? std::sqrt(sum / static_cast<double>(end - begin)) : 0.0;
 }
 
-// The engine tunes note 0 to 16.3516 Hz: note 69 sounds at 880 Hz.
+// Equal temperament at concert pitch: note 69 is A at 440 Hz.
 inline double noteHz(double note)
 {
-    return 16.3516 * std::pow(2.0, note / 12.0);
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
 }
 
 class EngineTest : public ::testing::Test

@@ -133,18 +133,22 @@ INSTANTIATE_TEST_SUITE_P(Notes, MonoModes,
 namespace
 {
 // Samples from the start until the pitch has covered half the interval (in
-// octaves) from the previous note, read from successive zero crossings.
+// octaves) from the previous note, read from the mean of the last four
+// periods between upward zero crossings, so that one odd crossing in the
+// note's onset cannot end the search.
 int halfwayTime(const std::vector<float>& x, double fromHz, double toHz)
 {
+    constexpr int kPeriods = 2;
     const double halfway = std::sqrt(fromHz * toHz);
-    double previous = -1.0;
+    std::vector<double> crossings;
     for (size_t i = 1; i < x.size(); ++i)
         if (x[i - 1] < 0.0f && x[i] >= 0.0f)
         {
-            const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-            if (previous >= 0.0 && gSampleRate / (t - previous) > halfway)
-                return static_cast<int>(t);
-            previous = t;
+            crossings.push_back(static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]));
+            const size_t k = crossings.size();
+            if (k > kPeriods &&
+                gSampleRate * kPeriods / (crossings[k - 1] - crossings[k - 1 - kPeriods]) > halfway)
+                return static_cast<int>(0.5 * (crossings[k - 1] + crossings[k - 1 - kPeriods]));
         }
     return -1;
 }
@@ -164,6 +168,11 @@ class Glide : public EngineTest, public ::testing::WithParamInterface<GlideCase>
 TEST_P(Glide, PitchSlidesFromThePreviousNoteWithTheGlideTime)
 {
     const GlideCase c = GetParam();
+    // A short cycle keeps the whole octave below 1.5 times the wave's own
+    // frequency, so the oscillator reads level 0 throughout: the filtered
+    // levels lag level 0 by the low-pass's delay, which would show as a jump
+    // in the zero crossings.
+    loadWave(engine->waveRom[0], 64, sineShape);
     play(57);
     render(2205);
     engine->noteOff(57);
