@@ -1,17 +1,5 @@
 #include "engine/ModMatrix.h"
 
-const char* const modSourceNames[kNumModSources] = {
-    "No source", "Amp",          "MultiEnv1", "MultiEnv2", "Env1",  "PadX",      "PadY", "Velocity",
-    "Random",    "PolyPressure", "Keyscale",  "Modwheel",  "CC2",   "CC3",       "CC4",  "CC5",
-    "CC6",       "Ch.Pressure",  "VPad1",     "VPad2",     "VPad3", "FilterEnv",
-};
-
-const char* const modDestinationNames[kNumModDestinations] = {
-    "No Dest",     "Amp",         "Pitch",   "Pitch OSC2", "Pitch OSC3", "Cutoff",     "Resonance",
-    "Multi1Speed", "Multi2Speed", "FMLevel", "PhaserFreq", "ChorusTime", "ModNextAmt", "Cutoff2",
-    "FilterMix",   "Pan",         "Clone1",  "Clone2",     "Clone3",     "Resonance2",
-};
-
 bool ModDestinationWriter::begin(ModDestination d)
 {
     const int i = modIndex(d);

@@ -1,72 +1,13 @@
-// The modulation vocabulary of the voices: the 22 sources and 20
-// destinations of the eight-slot modulation matrix, with the texts the
-// editor lists them by, and the writer through which one voice render fills
-// the engine's shared destination buffers. Within one render the first write
-// to a destination replaces the buffer's content and every later write adds
+// The writer through which one voice render fills the engine's shared
+// destination buffers. Within one render the first write to a destination
+// replaces the buffer's content and every later write adds
 // to it; a destination nobody wrote reads as absent (a null buffer).
 #pragma once
 
 #include "dsp/Buffers.h"
+#include "engine/ModNames.h"
 
 #include <cstdint>
-
-enum class ModSource : int32_t
-{
-    NoSource = 0,
-    Amp = 1,
-    MultiEnv1 = 2,
-    MultiEnv2 = 3,
-    Env1 = 4,
-    PadX = 5,
-    PadY = 6,
-    Velocity = 7,
-    Random = 8,
-    PolyPressure = 9,
-    Keyscale = 10,
-    Modwheel = 11,
-    CC2 = 12,
-    CC3 = 13,
-    CC4 = 14,
-    CC5 = 15,
-    CC6 = 16,
-    ChPressure = 17,
-    VPad1 = 18,
-    VPad2 = 19,
-    VPad3 = 20,
-    FilterEnv = 21,
-};
-
-enum class ModDestination : int32_t
-{
-    NoDest = 0,
-    Amp = 1,
-    Pitch = 2,
-    PitchOsc2 = 3,
-    PitchOsc3 = 4,
-    Cutoff = 5,
-    Resonance = 6,
-    Multi1Speed = 7,
-    Multi2Speed = 8,
-    FMLevel = 9,
-    PhaserFreq = 10,
-    ChorusTime = 11,
-    ModNextAmt = 12,
-    Cutoff2 = 13,
-    FilterMix = 14,
-    Pan = 15,
-    Clone1 = 16,
-    Clone2 = 17,
-    Clone3 = 18,
-    Resonance2 = 19,
-};
-
-constexpr int kNumModSources = 22;
-constexpr int kNumModDestinations = 20;
-constexpr int kModSlots = 8;
-
-// Menu texts, indexed by the enumerators' numbers.
-extern const char* const modSourceNames[kNumModSources];
-extern const char* const modDestinationNames[kNumModDestinations];
 
 constexpr int modIndex(ModSource s)
 {

@@ -1,6 +1,7 @@
 // Menu texts of the choice parameters and of the modulation matrix.
 #include "tools/bankgen/MenuTexts.h"
 
+#include "engine/ModNames.h"
 #include "plugin/ParameterTable.h"
 
 #include <cctype>
@@ -19,15 +20,6 @@ const char* const kArpModes[] = {"Off", "Up", "Down", "Up/Down", "Chord", "Rando
 const char* const kArpRates[] = {"1/64", "1/32", "1/16",  "3/32", "1/8",
                                  "3/16", "1/4",  "1 2/4", "2"};
 const char* const kRoutings[] = {"Serial", "Parallel"};
-const char* const kModSources[] = {
-    "No source", "Amp",          "MultiEnv1", "MultiEnv2", "Env1",  "PadX",     "PadY", "Velocity",
-    "Random",    "PolyPressure", "Keyscale",  "Modwheel",  "CC2",   "CC3",      "CC4",  "CC5",
-    "CC6",       "Ch.Pressure",  "VPad1",     "VPad2",     "VPad3", "FilterEnv"};
-const char* const kModDestinations[] = {
-    "No Dest",     "Amp",         "Pitch",   "Pitch OSC2", "Pitch OSC3", "Cutoff",     "Resonance",
-    "Multi1Speed", "Multi2Speed", "FMLevel", "PhaserFreq", "ChorusTime", "ModNextAmt", "Cutoff2",
-    "FilterMix",   "Pan",         "Clone1",  "Clone2",     "Clone3",     "Resonance2"};
-
 template <size_t N> MenuTextList listOf(const char* const (&texts)[N])
 {
     return {texts, static_cast<int>(N)};
@@ -59,12 +51,12 @@ MenuTextList menuTextsFor(int parameterIndex)
 
 MenuTextList modSourceTexts()
 {
-    return listOf(kModSources);
+    return listOf(modSourceNames);
 }
 
 MenuTextList modDestinationTexts()
 {
-    return listOf(kModDestinations);
+    return listOf(modDestinationNames);
 }
 
 bool namesMatch(std::string_view a, std::string_view b)
