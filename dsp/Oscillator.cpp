@@ -43,39 +43,131 @@ inline void advance(float& position, float increment, float length)
     if (position >= length) position -= length;
 }
 
+// The readers below do not step their phases sample by sample: that running
+// sum is one long chain of dependent additions and compares, which is what
+// limits their speed. Instead each reader works out how many samples remain
+// before its next event (a wrap, or a pull of the phase back to the sync
+// counter) and reads that run at positions start + j * increment, which do
+// not depend on one another; only the step after a run's last sample is
+// taken the exact way, with its wraps and its pull-back.
+
+// How many of the positions x + j * increment (j = 0, 1, ...) stay below
+// limit, given x < limit: at least 1, at most most. The count comes from a
+// division and is then checked with the very expression the runs read at, so
+// no run crosses the limit whatever the rounding.
+inline int samplesBelow(float x, float limit, float increment, int most)
+{
+    const float room = (limit - x) / increment;
+    int run = most;
+    if (!(room > 1.0f))
+        run = 1;
+    else if (room < static_cast<float>(most))
+    {
+        run = static_cast<int>(room);
+        if (static_cast<float>(run) < room) ++run;
+    }
+    while (run > 1 && x + static_cast<float>(run - 1) * increment >= limit)
+        --run;
+    return run;
+}
+
+// count table reads at start + j * increment into every step-th sample of
+// out: written, or (Add) added with the given sign.
+template <bool Add>
+inline void readRun(int count, int step, float* out, float sign, const float* table, float start,
+                    float increment)
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const float value = readAt(table, start + static_cast<float>(j) * increment);
+        if constexpr (Add)
+            out[j * step] += sign * value;
+        else
+            out[j * step] = value;
+    }
+}
+
+inline void readRun(bool add, int count, int step, float* out, float sign, const float* table,
+                    float start, float increment)
+{
+    if (add)
+        readRun<true>(count, step, out, sign, table, start, increment);
+    else
+        readRun<false>(count, step, out, sign, table, start, increment);
+}
+
 // A plain reader: every step-th sample written (or added, subtracted with
-// sign -1) from the table, the phase wrapping at the cycle length.
+// sign -1) from the table, the phase wrapping at the cycle length. Each run
+// ends with the sample before a wrap.
 void readStepped(int count, int step, float* out, float sign, bool add, int n, const float* table,
                  float& readPhase, float readIncrement)
 {
     const float length = static_cast<float>(n);
-    for (int i = 0; i < count; i += step)
+    const int reads = (count + step - 1) / step;
+    float p = readPhase;
+    for (int j = 0; j < reads;)
     {
-        const float value = readAt(table, readPhase);
-        out[i] = add ? out[i] + sign * value : value;
-        advance(readPhase, readIncrement, length);
+        const int run = samplesBelow(p, length, readIncrement, reads - j);
+        readRun(add, run, step, out + j * step, sign, table, p, readIncrement);
+        j += run;
+        p += static_cast<float>(run - 1) * readIncrement;
+        advance(p, readIncrement, length);
     }
+    readPhase = p;
 }
 
-// The hard-synced reader: every sample, the phase pulled back to the sync
-// counter whenever the counter, wrapping at the sync period, falls behind it.
-void readSynced(int count, float* out, float sign, bool add, int n, const float* table,
-                float& readPhase, float readIncrement, float& counter, float period)
+// A hard-synced reader: its phase is pulled back to the sync counter
+// whenever the counter, wrapping at the sync period, falls behind it.
+// Unlike the other readers it keeps the sample-by-sample running sums: when
+// the period is a whole number of increments the counter meets the period
+// within float rounding, and only the running sum wraps it at the same
+// sample cycle after cycle, so that a synced wave repeats exactly.
+struct SyncedReader
 {
-    const float length = static_cast<float>(n);
-    float c = std::fmod(counter, period);
-    for (int i = 0; i < count; ++i)
+    float phase;
+    float increment;
+    float counter;
+    float period;
+
+    float next(const float* table, float length)
     {
-        const float value = readAt(table, readPhase);
-        out[i] = add ? out[i] + sign * value : value;
-        advance(readPhase, readIncrement, length);
-        c += readIncrement;
-        if (c >= period) c -= period;
+        const float value = readAt(table, phase);
+        advance(phase, increment, length);
+        counter += increment;
+        if (counter >= period) counter -= period;
         // A negative counter (a period that was never set) must not move
         // the read position in front of the cycle.
-        if (c <= readPhase) readPhase = c > 0.0f ? c : 0.0f;
+        if (counter <= phase) phase = counter > 0.0f ? counter : 0.0f;
+        return value;
     }
-    counter = c;
+};
+
+// The synced main reader alone, or with the clone added (times sign) in the
+// same loop: the two running sums are independent chains, and one loop lets
+// the processor overlap them. The states live in locals, since out could
+// alias the oscillator's fields as far as the compiler knows.
+void readSynced(int count, float* out, int n, const float* table, SyncedReader& main)
+{
+    const float length = static_cast<float>(n);
+    SyncedReader m = main;
+    for (int i = 0; i < count; ++i)
+        out[i] = m.next(table, length);
+    main = m;
+}
+
+void readSynced(int count, float* out, float sign, int n, const float* table, SyncedReader& main,
+                SyncedReader& clone)
+{
+    const float length = static_cast<float>(n);
+    SyncedReader m = main;
+    SyncedReader c = clone;
+    for (int i = 0; i < count; ++i)
+    {
+        const float value = m.next(table, length);
+        out[i] = value + sign * c.next(table, length);
+    }
+    main = m;
+    clone = c;
 }
 
 } // namespace
@@ -207,20 +299,27 @@ void Oscillator::render(int count, const VoiceBlockParams* params)
         {
             if (params->sync != 0)
             {
-                readSynced(len, stretch, 1.0f, false, n, table, phase, increment, syncCounter,
-                           syncPeriod);
+                SyncedReader main = {phase, increment, std::fmod(syncCounter, syncPeriod),
+                                     syncPeriod};
+                if (cloneActive)
+                {
+                    SyncedReader clone = {clonePhase, cloneIncrement,
+                                          std::fmod(cloneSyncCounter, cloneSyncPeriod),
+                                          cloneSyncPeriod};
+                    readSynced(len, stretch, cloneSign, n, table, main, clone);
+                    clonePhase = clone.phase;
+                    cloneSyncCounter = clone.counter;
+                }
+                else
+                    readSynced(len, stretch, n, table, main);
+                phase = main.phase;
+                syncCounter = main.counter;
             }
             else
             {
                 readStepped(len, step, stretch, 1.0f, false, n, table, phase, increment);
                 syncCounter = syncPeriod;
-            }
-            if (cloneActive)
-            {
-                if (params->sync != 0)
-                    readSynced(len, stretch, cloneSign, true, n, table, clonePhase, cloneIncrement,
-                               cloneSyncCounter, cloneSyncPeriod);
-                else
+                if (cloneActive)
                     readAdd(len, stretch, n, table, clonePhase, cloneIncrement, cloneSyncCounter,
                             params);
             }
@@ -246,19 +345,44 @@ void Oscillator::readModulated(int count, float* out, float depthStart, float de
                                float readIncrement, float& counter)
 {
     const float length = static_cast<float>(n);
-    float depth = depthStart < 0.0f ? 0.0f : depthStart;
+    const float inverseLength = 1.0f / length;
+    const float inc = readIncrement;
+    const float depth = depthStart < 0.0f ? 0.0f : depthStart;
+    float p = readPhase;
     float c = std::fmod(counter, length);
-    for (int i = 0; i < count; ++i)
+    // As in the synced reader: while the phase is not ahead of the counter,
+    // only a wrap can bring a pull-back, so runs last until the next wrap and
+    // their positions and depths come from the sample index.
+    for (int i = 0; i < count;)
     {
-        depth += depthStep;
-        float position = readPhase + depth * modulator[i];
-        position -= length * std::floor(position / length);
-        // Rounding can land exactly on n, and a non-finite modulator nowhere.
-        if (!(position >= 0.0f && position < length)) position = 0.0f;
-        out[i] = readAt(table, position);
-        advance(readPhase, readIncrement, length);
-        advance(c, readIncrement, length);
-        if (c < readPhase) readPhase = c;
+        int run = 1;
+        if (p <= c)
+        {
+            run = samplesBelow(p, length, inc, count - i);
+            run = samplesBelow(c, length, inc, run);
+        }
+        for (int j = 0; j < run; ++j)
+        {
+            const float swing =
+                (depth + static_cast<float>(i + j + 1) * depthStep) * modulator[i + j];
+            float position = p + static_cast<float>(j) * inc + swing;
+            // Into 0..n by a multiply rather than a division; rounding can
+            // leave one cycle too many or too few, which the compares mend.
+            position -= length * std::floor(position * inverseLength);
+            if (position >= length) position -= length;
+            if (position < 0.0f) position += length;
+            // Rounding can land exactly on n, and a non-finite modulator nowhere.
+            if (!(position >= 0.0f && position < length)) position = 0.0f;
+            out[i + j] = readAt(table, position);
+        }
+        i += run;
+        const float done = static_cast<float>(run - 1) * inc;
+        p += done;
+        c += done;
+        advance(p, inc, length);
+        advance(c, inc, length);
+        if (c < p) p = c;
     }
+    readPhase = p;
     counter = c;
 }
