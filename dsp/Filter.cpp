@@ -47,6 +47,14 @@ double cutoffToHz(double value)
     return 16.384 * std::exp2(12.0 * value);
 }
 
+// 0..1; not-a-number counts as 0, so that a bad modulation value cannot
+// leave the sections' history stuck at not-a-number.
+double unitOrZero(double v)
+{
+    if (!(v > 0.0)) return 0.0;
+    return v < 1.0 ? v : 1.0;
+}
+
 double prewarp(double frequency, double sampleRate)
 {
     return 2.0 * sampleRate * std::tan(std::numbers::pi * frequency / sampleRate);
@@ -137,8 +145,9 @@ void Filter::design(int index, const float* cutoffMod, const float* cutoff2Mod,
     {
         double rs;
         if (s == 0)
-            rs = resonanceMod ? std::clamp((resonance + resonanceMod[index]) / n2, 0.0, 1.0)
-                              : resonance / n2;
+            rs = resonanceMod
+                     ? unitOrZero((static_cast<double>(resonance) + resonanceMod[index]) / n2)
+                     : resonance / n2;
         else
             rs = resonance2 / n2;
 
@@ -172,7 +181,8 @@ void Filter::process(int count, float* buffer, const float* cutoffMod, const flo
                      const float* resonanceMod)
 {
     if (drive == 0.0f) drive = 0.001f;
-    const double outputScale = drive <= 1.0f ? 0.025 / drive : 0.025 / std::sqrt(drive);
+    const double outputScale =
+        drive <= 1.0f ? 0.025 / drive : 0.025 / std::sqrt(static_cast<double>(drive));
     const double inputGain = family == kFamilyBandPass ? 4.0 * drive : drive;
     const bool saturated = fixedCutoffHz == 0.0f;
 

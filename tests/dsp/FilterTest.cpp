@@ -197,6 +197,26 @@ TEST_F(FilterTest, ParameterCutoffFollowsItsModulation)
     EXPECT_GT(measure::dB(open / closed), 25.0);
 }
 
+TEST_F(FilterTest, ModulatedResonanceIsHeldWithinItsRange)
+{
+    const std::vector<float> input = measure::sine(700.0, kRate, 2048, 0.1);
+    const auto render = [&](float resonanceMod)
+    {
+        Filter f;
+        f.setType(kLowPass2, 0.5f, 0.5f);
+        std::vector<float> x = input;
+        const std::vector<float> mod(x.size(), resonanceMod);
+        f.process(static_cast<int>(x.size()), x.data(), nullptr, nullptr, mod.data());
+        return x;
+    };
+    // Below 0 the resonance stops at 0, and so does a value that is not a
+    // number, which leaves the filter running.
+    const std::vector<float> none = render(-1.0f);
+    EXPECT_EQ(render(NAN), none);
+    EXPECT_GT(measure::rms(none, 1024, 1024), 1e-6);
+    EXPECT_NE(render(0.4f), none);
+}
+
 TEST_F(FilterTest, EmptyCallOnlyRepairsAZeroDrive)
 {
     Filter f;
