@@ -1,6 +1,6 @@
 #include "fx/FX_Phaser.h"
 
-#include <algorithm>
+#include "dsp/SafeMath.h"
 
 void FX_Phaser::process(float* buffer, int count, const float* modulation, float mix)
 {
@@ -8,7 +8,8 @@ void FX_Phaser::process(float* buffer, int count, const float* modulation, float
     {
         // The offset keeps the stages away from denormal values.
         const float x = buffer[i] + 1e-11f;
-        const float p = modulation ? std::clamp(modulation[i], 0.0f, 1.0f) : 0.0f;
+        // Not-a-number counts as 0: it would otherwise stay in the stages for good.
+        const float p = modulation ? clampOrLow(modulation[i], 0.0f, 1.0f) : 0.0f;
         const float w = minW + (maxW - minW) * p;
         const float a = (1.0f - w) / (1.0f + w);
         float v = x + lastOutput * feedback;

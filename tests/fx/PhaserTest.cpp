@@ -92,6 +92,8 @@ TEST(PhaserTest, ModulationIsClampedToTheSweep)
     const FX_Phaser p = phaser(400.0f, 3000.0f, 0.5f);
     EXPECT_EQ(impulseResponse(p, 1.5f, 0.7f), impulseResponse(p, 1.0f, 0.7f));
     EXPECT_EQ(impulseResponse(p, -0.2f, 0.7f), impulseResponse(p, 0.0f, 0.7f));
+    // Not a number stays at the lower limit instead of poisoning the stages.
+    EXPECT_EQ(impulseResponse(p, NAN, 0.7f), impulseResponse(p, 0.0f, 0.7f));
     FX_Phaser unmodulated = p;
     std::vector<float> x = measure::impulse(8192);
     unmodulated.process(x.data(), 8192, nullptr, 0.7f);
