@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -75,9 +74,9 @@ void FX_Distort::process(float* buffer, int count, float drive, float tone, floa
             ? std::max(1, static_cast<int>(std::exp2(16.0 * (1.0 - std::min(crush, 1.0f)) + 0.5)))
             : 1;
 
-    if (work.data == nullptr || count > capacity || count <= 0) return;
+    if (work.data == nullptr || count > capacity || count < 0) return;
     float* w = work.data;
-    std::memcpy(w, buffer, sizeof(float) * count);
+    std::copy(buffer, buffer + count, w);
 
     bandLimit.fixedCutoffHz = static_cast<float>(gSampleRate) * 1.51f / 8.0f;
     bandLimit.process(count, w, nullptr, nullptr, nullptr);

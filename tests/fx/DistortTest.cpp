@@ -137,6 +137,10 @@ TEST_F(DistortTest, ToneStepRetunesTheEq)
     FX_Distort first;
     first.process(x.data(), kPiece, 0.0f, 0.0f, 0.0f, 1.0f);
     EXPECT_FLOAT_EQ(first.toneEq.lowGain, 4.0f);
+    // A call without samples still follows the tone.
+    first.process(x.data(), 0, 0.0f, 1.0f, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(first.lastTone, 1.0f);
+    EXPECT_FLOAT_EQ(first.toneEq.highGain, 6.0f);
 }
 
 TEST_F(DistortTest, FullCrushHoldsFourSamplesOnTwoLevels)
