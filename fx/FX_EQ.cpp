@@ -24,8 +24,9 @@ struct Angle
 
 Angle bandAngle(double twoPiF0, int rateMultiplier)
 {
-    const double rate = static_cast<double>(gSampleRate) * rateMultiplier;
-    const double w0 = twoPiF0 / (rate > 0.0 ? rate : 44100.0);
+    // A rate of 0 has no meaning: design for 44100 Hz instead.
+    const double hostRate = gSampleRate > 0 ? gSampleRate : 44100.0;
+    const double w0 = twoPiF0 / (hostRate * rateMultiplier);
     return {std::cos(w0), std::sin(w0), w0};
 }
 
