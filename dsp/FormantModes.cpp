@@ -64,40 +64,47 @@ void VoiceFilterBank::processFormants(int count, float* outFirst, float* outSeco
     const int steps = (count + kFilterBankControlStep - 1) / kFilterBankControlStep;
     const int stepSamples = kFilterBankRateFactor * kFilterBankControlStep;
     float* signal = laneSignal.data;
-    float* sum = bandOut.data;
-    for (int t = 0; t < total; ++t)
-        store(sum + 4 * t, zero4());
 
+    // The three band-passes run side by side in one loop: each is a chain
+    // of dependent operations from one sample to the next, and three
+    // independent chains let the processor overlap them. Their weighted sum
+    // is then shaped and scaled in the same pass.
     const Float4 gain = splat(drive);
-    for (int i = 0; i < kFormantsPerVowel; ++i)
-    {
-        const Float4 weight = splat(kOutputWeight[i]);
-        Float4 low, band;
-        loadSection(i, low, band);
-        for (int k = 0; k < steps; ++k)
-        {
-            const Float4 f = load(stageFreq[i].data + 4 * k), q = load(stageDamp[i].data + 4 * k);
-            const int end = total < stepSamples * (k + 1) ? total : stepSamples * (k + 1);
-            for (int t = stepSamples * k; t < end; ++t)
-            {
-                const Float4 u = load(signal + 4 * t) * gain - q * band;
-                low += f * band;
-                const Float4 high = u - low;
-                band += f * high;
-                store(sum + 4 * t, load(sum + 4 * t) + weight * band);
-            }
-        }
-        storeSection(i, low, band);
-    }
-
+    const Float4 weight0 = splat(kOutputWeight[0]), weight1 = splat(kOutputWeight[1]),
+                 weight2 = splat(kOutputWeight[2]);
     const Float4 limitHi = splat(kSoftClipLimit), limitLo = splat(-kSoftClipLimit);
     const Float4 cubic = splat(0.02f);
-    for (int t = 0; t < total; ++t)
+    Float4 low0, band0, low1, band1, low2, band2;
+    loadSection(0, low0, band0);
+    loadSection(1, low1, band1);
+    loadSection(2, low2, band2);
+    for (int k = 0; k < steps; ++k)
     {
-        const Float4 z = min4(max4(load(sum + 4 * t), limitLo), limitHi);
-        const Float4 shaped = z - cubic * (z * z * z);
-        store(signal + 4 * t, shaped * load(ampGain.data + 4 * (t / kFilterBankRateFactor)));
+        const Float4 f0 = load(stageFreq[0].data + 4 * k), q0 = load(stageDamp[0].data + 4 * k);
+        const Float4 f1 = load(stageFreq[1].data + 4 * k), q1 = load(stageDamp[1].data + 4 * k);
+        const Float4 f2 = load(stageFreq[2].data + 4 * k), q2 = load(stageDamp[2].data + 4 * k);
+        const int end = total < stepSamples * (k + 1) ? total : stepSamples * (k + 1);
+        for (int t = stepSamples * k; t < end; ++t)
+        {
+            const Float4 in = load(signal + 4 * t) * gain;
+            const Float4 u0 = in - q0 * band0;
+            const Float4 u1 = in - q1 * band1;
+            const Float4 u2 = in - q2 * band2;
+            low0 += f0 * band0;
+            low1 += f1 * band1;
+            low2 += f2 * band2;
+            band0 += f0 * (u0 - low0);
+            band1 += f1 * (u1 - low1);
+            band2 += f2 * (u2 - low2);
+            const Float4 sum = ((zero4() + weight0 * band0) + weight1 * band1) + weight2 * band2;
+            const Float4 z = min4(max4(sum, limitLo), limitHi);
+            const Float4 shaped = z - cubic * (z * z * z);
+            store(signal + 4 * t, shaped * load(ampGain.data + 4 * (t / kFilterBankRateFactor)));
+        }
     }
+    storeSection(0, low0, band0);
+    storeSection(1, low1, band1);
+    storeSection(2, low2, band2);
 
     mixIntoOutputs(count, outFirst, outSecond);
 }

@@ -18,7 +18,6 @@ constexpr int kStepCapacity = 1024;
 constexpr int kPanCapacity = 4096;
 constexpr int kAmpCapacity = 4096;
 
-
 struct DriveConstants
 {
     double g1;    // stage-1 input gain
@@ -74,6 +73,12 @@ inline StageOutputs drivenStage(Float4 in, Float4 gain, Float4 f, Float4 q, Floa
     band = min4(max4(band, clipLow), clipHigh);
     band = band - k * (band * band * band) + f * high;
     return {u, low, high, band};
+}
+
+// Rows become columns: afterwards rows[L] holds lane L of the four inputs.
+inline void transpose(Float4 rows[4])
+{
+    _MM_TRANSPOSE4_PS(rows[0].v, rows[1].v, rows[2].v, rows[3].v);
 }
 
 inline Float4 response(int mode, const StageOutputs& s)
@@ -234,13 +239,26 @@ void VoiceFilterBank::storeSection(int section, Float4 low, Float4 band)
 
 void VoiceFilterBank::mixIntoOutputs(int count, float* outFirst, float* outSecond)
 {
+    // Four samples at a time: transposed, the lane sums of four samples
+    // become one vector sum, added in the same order as sum4.
     const Float4 complement = load(panComplement.data);
-    for (int t = 0; t < kFilterBankRateFactor * count; ++t)
+    for (int t = 0; t < kFilterBankRateFactor * count; t += 4)
     {
-        const Float4 out = load(laneSignal.data + kFilterBankLanes * t);
         const Float4 pan = load(panGain.data + kFilterBankLanes * (t / kPanGroupSamples));
-        outFirst[t] += sum4(out * pan);
-        outSecond[t] += sum4(out * (complement - pan));
+        const Float4 other = complement - pan;
+        Float4 first[4], second[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            const Float4 out = load(laneSignal.data + kFilterBankLanes * (t + i));
+            first[i] = out * pan;
+            second[i] = out * other;
+        }
+        transpose(first);
+        transpose(second);
+        storeUnaligned(outFirst + t, loadUnaligned(outFirst + t) +
+                                         ((first[0] + first[1]) + (first[2] + first[3])));
+        storeUnaligned(outSecond + t, loadUnaligned(outSecond + t) +
+                                          ((second[0] + second[1]) + (second[2] + second[3])));
     }
 }
 
