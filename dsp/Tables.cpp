@@ -21,8 +21,8 @@ void buildSaturationCurve()
     {
         const double x = i / 16.0 - 4.0;
         const double a = 1.0 + std::exp(-0.75 * std::sqrt(std::fabs(x)));
-        saturationCurve[i] =
-            static_cast<float>(2.0 * (std::exp(x) - std::exp(-x * a)) / (std::exp(x) + std::exp(-x)));
+        saturationCurve[i] = static_cast<float>(2.0 * (std::exp(x) - std::exp(-x * a)) /
+                                                (std::exp(x) + std::exp(-x)));
     }
 }
 
@@ -30,8 +30,7 @@ float fastExp2(float x)
 {
     // Non-finite or huge sums (runaway modulation) must not reach the
     // exponent arithmetic: NaN counts as 0, the range is +-64 octaves.
-    if (!(x == x))
-        x = 0.0f;
+    if (!(x == x)) x = 0.0f;
     if (x > 64.0f)
         x = 64.0f;
     else if (x < -64.0f)
@@ -59,8 +58,9 @@ float saturate(float v)
     }
     else
     {
-        // Clamp before converting: a huge input must not overflow the int.
-        k = u >= 126.0 ? 126 : static_cast<int>(u);
+        // Clamp before converting: neither a huge input nor NaN may reach the
+        // conversion, whose result would index far outside the table.
+        k = u < 126.0 ? static_cast<int>(u) : 126;
         w = u - k;
     }
     const double lo = saturationCurve[k];

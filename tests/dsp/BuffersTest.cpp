@@ -14,8 +14,7 @@ bool allZero(const void* p, size_t bytes)
 {
     const auto* b = static_cast<const unsigned char*>(p);
     for (size_t i = 0; i < bytes; ++i)
-        if (b[i] != 0)
-            return false;
+        if (b[i] != 0) return false;
     return true;
 }
 
@@ -103,6 +102,8 @@ TEST_F(Tables, SaturateInterpolatesAndExtends)
     EXPECT_FLOAT_EQ(saturate(3.9375f), T[127]);
     EXPECT_FLOAT_EQ(saturate(4.0f), T[127] + (T[127] - T[126]));
     EXPECT_TRUE(std::isfinite(saturate(1e30f)));
+    // A NaN from a runaway filter stays NaN and reads inside the table.
+    EXPECT_TRUE(std::isnan(saturate(NAN)));
 }
 
 TEST(ParamToSamples, QuadraticUpToTenSeconds)
