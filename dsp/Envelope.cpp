@@ -1,6 +1,7 @@
 #include "dsp/Envelope.h"
 
 #include "dsp/Globals.h"
+#include "dsp/SafeMath.h"
 
 namespace
 {
@@ -11,8 +12,12 @@ float coefficientForTime(double seconds)
     return static_cast<float>(1.0 / (seconds * gSampleRate) + 0.000001);
 }
 
-double stageTime(double x)
+// A NaN setting (a damaged chunk, a stray host value) is taken as 0: its
+// coefficient would turn the level into NaN, and a NaN level never reaches
+// the sustain level or silence, so the voice would never end.
+double stageTime(float setting)
 {
+    const double x = setting == setting ? setting : 0.0;
     const double x2 = x * x;
     const double x4 = x2 * x2;
     return 20.0 * x4 * x4 + 10.0 * x4 + 0.0002;
@@ -29,7 +34,7 @@ Envelope::Envelope()
 void Envelope::set(float attack, float decay, float sustainLevel, float release, float peakLevel)
 {
     peak = peakLevel;
-    sustain = sustainLevel < 0.0f ? 0.0f : (sustainLevel > 1.0f ? 1.0f : sustainLevel);
+    sustain = clampOrLow(sustainLevel, 0.0f, 1.0f);
     attackCoef = coefficientForTime(stageTime(attack));
     decayCoef = coefficientForTime(stageTime(decay));
     releaseCoef = coefficientForTime(stageTime(release));

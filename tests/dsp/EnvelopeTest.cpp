@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -222,6 +223,22 @@ TEST_F(EnvelopeTest, FastReleaseLastsUntilTheNextSet)
     EXPECT_EQ(releaseLength(env), fast);
     env.set(0.1f, 0.1f, 1.0f, 0.5f, 1.0f);
     EXPECT_EQ(releaseLength(env), normal);
+}
+
+TEST_F(EnvelopeTest, NanSettingsStillLetTheVoiceEnd)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Envelope env;
+    env.set(nan, nan, nan, nan, 1.0f);
+    EXPECT_EQ(env.sustain, 0.0f);
+    env.start();
+    const std::vector<float> held = renderInBlocks(env, 2000, {64});
+    EXPECT_EQ(env.stage, EnvSustain);
+    env.release();
+    const std::vector<float> tail = renderInBlocks(env, 64, {64});
+    EXPECT_EQ(env.stage, EnvOff);
+    for (float v : held)
+        ASSERT_TRUE(std::isfinite(v));
 }
 
 TEST_F(EnvelopeTest, SustainIsClampedAndZeroCountWritesNothing)
