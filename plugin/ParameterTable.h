@@ -73,10 +73,28 @@ enum ParameterId : int32_t
     Env1Velocity = 59,
     ModBank = 60,
     Mod1Src = 61,
+    Mod2Src = 62,
+    Mod3Src = 63,
+    Mod4Src = 64,
+    Mod5Src = 65,
+    Mod6Src = 66,
+    Mod7Src = 67,
     Mod8Src = 68,
     Mod1Dest = 69,
+    Mod2Dest = 70,
+    Mod3Dest = 71,
+    Mod4Dest = 72,
+    Mod5Dest = 73,
+    Mod6Dest = 74,
+    Mod7Dest = 75,
     Mod8Dest = 76,
     Mod1Amt = 77,
+    Mod2Amt = 78,
+    Mod3Amt = 79,
+    Mod4Amt = 80,
+    Mod5Amt = 81,
+    Mod6Amt = 82,
+    Mod7Amt = 83,
     Mod8Amt = 84,
     XYPadMode = 85,
     MasterVol = 86,
@@ -358,7 +376,6 @@ inline constexpr ParameterInfo kParameterTable[kNumParameters] = {
     QM_PT::raw("ModWheelToCutoff", QM_PT::kHidden, 0.5f),
 #undef QM_PT
 };
-
 
 // n of an Integer or Choice parameter (0 for the other kinds).
 inline int32_t parameterStep(const ParameterInfo& info, float v)

@@ -219,7 +219,7 @@ void AudioEffect::copyString(char* dst, const char* src, size_t capacity)
 {
     if (!dst || capacity == 0) return;
     size_t length = src ? strnlen(src, capacity - 1) : 0;
-    std::memcpy(dst, src, length);
+    if (length > 0) std::memcpy(dst, src, length);
     dst[length] = 0;
 }
 

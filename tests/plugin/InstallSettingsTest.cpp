@@ -143,7 +143,8 @@ TEST_F(InstallSettingsTest, TooLongInstallFolderCountsAsMissing)
 {
     for (size_t length : {259u, 260u, 400u})
     {
-        const std::string folder = "/" + std::string(length - 1, 'd');
+        std::string folder(length, 'd');
+        folder[0] = '/';
         writeSettings("InstallDir=" + folder + "\n");
         const InstallSettings settings;
         EXPECT_EQ(std::string(settings.installDir), moduleFolder()) << length;
