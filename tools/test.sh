@@ -4,7 +4,7 @@
 #   tools/test.sh --sanitize  Debug build with ASan and UBSan in build-sanitize/
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup-deps.sh
+bash tools/setup-deps.sh --tests
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-sanitize
   flags=(-DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON)
