@@ -4,7 +4,9 @@
 #include "dsp/Tables.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <emmintrin.h>
 
 namespace
 {
@@ -16,6 +18,56 @@ inline float readAt(const float* table, float position)
     const int k = static_cast<int>(position);
     const float a = table[k];
     return a + (table[k + 1] - a) * (position - static_cast<float>(k));
+}
+
+// Four reads at once, with readAt's arithmetic lane by lane.
+inline __m128 readAt4(const float* table, __m128 position)
+{
+    const __m128i whole = _mm_cvttps_epi32(position);
+    const __m128 fraction = _mm_sub_ps(position, _mm_cvtepi32_ps(whole));
+    alignas(16) int32_t k[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(k), whole);
+    const __m128 a = _mm_setr_ps(table[k[0]], table[k[1]], table[k[2]], table[k[3]]);
+    const __m128 b =
+        _mm_setr_ps(table[k[0] + 1], table[k[1] + 1], table[k[2] + 1], table[k[3] + 1]);
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction));
+}
+
+// Beyond this many cycles a float position has no fraction left to read.
+constexpr float kMaxWrapCycles = 4194304.0f;
+
+// A modulated position brought into 0..n: whole cycles taken off by a
+// multiply with 1 / n (rounding can leave one too many or too few, which the
+// two compares mend); non-finite positions, and those beyond kMaxWrapCycles
+// cycles that keep no fraction, read at 0. The lanes of wrapInto4 compute
+// exactly what wrapInto does, without branches.
+inline float wrapInto(float position, float length, float inverseLength)
+{
+    float cycles = position * inverseLength;
+    cycles = cycles > -kMaxWrapCycles ? cycles : -kMaxWrapCycles;
+    cycles = cycles < kMaxWrapCycles ? cycles : kMaxWrapCycles;
+    float whole = static_cast<float>(static_cast<int32_t>(cycles));
+    if (whole > cycles) whole -= 1.0f;
+    position -= length * whole;
+    if (position >= length) position -= length;
+    if (position < 0.0f) position += length;
+    return position >= 0.0f && position < length ? position : 0.0f;
+}
+
+inline __m128 wrapInto4(__m128 position, __m128 length, __m128 inverseLength)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 limit = _mm_set1_ps(kMaxWrapCycles);
+    // max before min: a NaN takes the lower limit, as in wrapInto.
+    __m128 cycles = _mm_mul_ps(position, inverseLength);
+    cycles = _mm_min_ps(_mm_max_ps(cycles, _mm_sub_ps(zero, limit)), limit);
+    __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(cycles));
+    whole = _mm_sub_ps(whole, _mm_and_ps(_mm_cmpgt_ps(whole, cycles), _mm_set1_ps(1.0f)));
+    position = _mm_sub_ps(position, _mm_mul_ps(length, whole));
+    position = _mm_sub_ps(position, _mm_and_ps(_mm_cmpge_ps(position, length), length));
+    position = _mm_add_ps(position, _mm_and_ps(_mm_cmplt_ps(position, zero), length));
+    return _mm_and_ps(position,
+                      _mm_and_ps(_mm_cmpge_ps(position, zero), _mm_cmplt_ps(position, length)));
 }
 
 inline float sampleOf(const float* buffer, int index)
@@ -348,6 +400,9 @@ void Oscillator::readModulated(int count, float* out, float depthStart, float de
     const float inverseLength = 1.0f / length;
     const float inc = readIncrement;
     const float depth = depthStart < 0.0f ? 0.0f : depthStart;
+    const __m128 length4 = _mm_set1_ps(length), inverseLength4 = _mm_set1_ps(inverseLength);
+    const __m128 inc4 = _mm_set1_ps(inc), depth4 = _mm_set1_ps(depth),
+                 depthStep4 = _mm_set1_ps(depthStep);
     float p = readPhase;
     float c = std::fmod(counter, length);
     // As in the synced reader: while the phase is not ahead of the counter,
@@ -361,19 +416,27 @@ void Oscillator::readModulated(int count, float* out, float depthStart, float de
             run = samplesBelow(p, length, inc, count - i);
             run = samplesBelow(c, length, inc, run);
         }
-        for (int j = 0; j < run; ++j)
+        // Four samples at a time, the last few one by one with the same
+        // arithmetic.
+        int j = 0;
+        for (; j + 4 <= run; j += 4)
+        {
+            const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+            const __m128 index = _mm_add_ps(_mm_set1_ps(static_cast<float>(j)), lanes);
+            const __m128 sample = _mm_add_ps(_mm_set1_ps(static_cast<float>(i + j + 1)), lanes);
+            const __m128 swing = _mm_mul_ps(_mm_add_ps(depth4, _mm_mul_ps(sample, depthStep4)),
+                                            _mm_loadu_ps(modulator + i + j));
+            const __m128 position =
+                _mm_add_ps(_mm_add_ps(_mm_set1_ps(p), _mm_mul_ps(index, inc4)), swing);
+            _mm_storeu_ps(out + i + j,
+                          readAt4(table, wrapInto4(position, length4, inverseLength4)));
+        }
+        for (; j < run; ++j)
         {
             const float swing =
                 (depth + static_cast<float>(i + j + 1) * depthStep) * modulator[i + j];
-            float position = p + static_cast<float>(j) * inc + swing;
-            // Into 0..n by a multiply rather than a division; rounding can
-            // leave one cycle too many or too few, which the compares mend.
-            position -= length * std::floor(position * inverseLength);
-            if (position >= length) position -= length;
-            if (position < 0.0f) position += length;
-            // Rounding can land exactly on n, and a non-finite modulator nowhere.
-            if (!(position >= 0.0f && position < length)) position = 0.0f;
-            out[i + j] = readAt(table, position);
+            const float position = p + static_cast<float>(j) * inc + swing;
+            out[i + j] = readAt(table, wrapInto(position, length, inverseLength));
         }
         i += run;
         const float done = static_cast<float>(run - 1) * inc;
