@@ -55,11 +55,15 @@ const WaveSlot* waveSlotAt(const WaveRom& rom, int index)
     return &rom[std::clamp(index, 0, kWaveSlots - 1)];
 }
 
-void silenceEnvelopes(Voice& v)
+// A free voice may still hold the state its last note ended with: the levels
+// it had when all notes were cut, or a slide that had not yet arrived. A new
+// note starts its envelopes from silence and glides only by its own interval.
+void clearEndedNote(Voice& v)
 {
     v.ampEnv.level = 0.0f;
     v.filterEnv.level = 0.0f;
     v.env1.level = 0.0f;
+    v.glide.current = v.glide.target;
 }
 } // namespace
 
@@ -131,9 +135,7 @@ void SynthEngine::noteOn(uint8_t note, int velocity, int baseVoice, uint8_t retr
                 }
             if (v == nullptr) return;
         }
-        // A free voice may still hold the level it had when all notes were
-        // cut: every envelope of a new note starts from silence.
-        if (!v->active) silenceEnvelopes(*v);
+        if (!v->active) clearEndedNote(*v);
         activeCount += 1;
 
         if (k == 0)

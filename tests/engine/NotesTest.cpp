@@ -198,6 +198,33 @@ INSTANTIATE_TEST_SUITE_P(Notes, Glide,
                          ::testing::Values(GlideCase{4410.0f, 3057, 250},
                                            GlideCase{1000.0f, 693, 150}, GlideCase{0.25f, 0, 200}));
 
+TEST_F(EngineTest, VoiceThatEndedMidGlideStartsItsNextNoteInTune)
+{
+    loadWave(engine->waveRom[0], 64, sineShape);
+    engine->ampRelease = 0.0f;
+    play(48);
+    render(2205);
+    engine->noteOff(48);
+    render(2205);
+    engine->portamento = 44100.0f;
+    play(60); // slides up from 48 for a second
+    render(4410);
+    engine->noteOff(60); // ends well before the slide has arrived
+    render(2205);
+    ASSERT_EQ(activeVoices(), 0);
+
+    // Glide off, or the same key again: nothing of the old slide may remain.
+    for (const float portamento : {0.0f, 44100.0f})
+    {
+        engine->portamento = portamento;
+        play(60);
+        const Stereo s = render(4410);
+        EXPECT_NEAR(measureFrequency(s.out0, 0, 2205), noteHz(60), 1.0) << portamento;
+        engine->noteOff(60);
+        render(2205);
+    }
+}
+
 TEST_F(EngineTest, SustainPedalHoldsReleasedKeysUntilItRises)
 {
     play(60);
