@@ -3,6 +3,7 @@
 #include "dsp/Globals.h"
 #include "dsp/Tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -181,45 +182,79 @@ struct SyncedReader
     float counter;
     float period;
 
-    float next(const float* table, float length)
+    void step(float length)
     {
-        const float value = readAt(table, phase);
         advance(phase, increment, length);
         counter += increment;
         if (counter >= period) counter -= period;
         // A negative counter (a period that was never set) must not move
-        // the read position in front of the cycle.
-        if (counter <= phase) phase = counter > 0.0f ? counter : 0.0f;
-        return value;
+        // the read position in front of the cycle; std::max is one
+        // instruction here (a counter of -0 may leave a phase of -0, which
+        // reads and steps as 0).
+        if (counter <= phase) phase = std::max(counter, 0.0f);
     }
 };
 
-// The synced main reader alone, or with the clone added (times sign) in the
-// same loop: the two running sums are independent chains, and one loop lets
-// the processor overlap them. The states live in locals, since out could
-// alias the oscillator's fields as far as the compiler knows.
-void readSynced(int count, float* out, int n, const float* table, SyncedReader& main)
+// The synced readers work in two passes over pieces of kSyncedPiece
+// samples: the running sums alone first, their positions into a buffer
+// (main and clone in one loop, two independent chains the processor can
+// overlap), then the table reads four at a time. The states live in
+// locals, since out could alias the oscillator's fields as far as the
+// compiler knows.
+constexpr int kSyncedPiece = 128;
+
+// out[i] = readAt(positions[i]), or plus sign times readAt(added[i]) when
+// added is given.
+void readPositions(int count, float* out, const float* table, const float* positions,
+                   const float* added, float sign)
 {
-    const float length = static_cast<float>(n);
-    SyncedReader m = main;
-    for (int i = 0; i < count; ++i)
-        out[i] = m.next(table, length);
-    main = m;
+    const __m128 sign4 = _mm_set1_ps(sign);
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 value = readAt4(table, _mm_loadu_ps(positions + i));
+        if (added != nullptr)
+            value = _mm_add_ps(value, _mm_mul_ps(sign4, readAt4(table, _mm_loadu_ps(added + i))));
+        _mm_storeu_ps(out + i, value);
+    }
+    for (; i < count; ++i)
+    {
+        const float value = readAt(table, positions[i]);
+        out[i] = added != nullptr ? value + sign * readAt(table, added[i]) : value;
+    }
 }
 
+// The synced main reader alone (clone null) or with the clone added times sign.
 void readSynced(int count, float* out, float sign, int n, const float* table, SyncedReader& main,
-                SyncedReader& clone)
+                SyncedReader* clone)
 {
     const float length = static_cast<float>(n);
+    alignas(16) float mainPositions[kSyncedPiece];
+    alignas(16) float clonePositions[kSyncedPiece];
     SyncedReader m = main;
-    SyncedReader c = clone;
-    for (int i = 0; i < count; ++i)
+    SyncedReader c = clone != nullptr ? *clone : main;
+    for (int start = 0; start < count; start += kSyncedPiece)
     {
-        const float value = m.next(table, length);
-        out[i] = value + sign * c.next(table, length);
+        const int piece = std::min(kSyncedPiece, count - start);
+        if (clone != nullptr)
+            for (int i = 0; i < piece; ++i)
+            {
+                mainPositions[i] = m.phase;
+                clonePositions[i] = c.phase;
+                m.step(length);
+                c.step(length);
+            }
+        else
+            for (int i = 0; i < piece; ++i)
+            {
+                mainPositions[i] = m.phase;
+                m.step(length);
+            }
+        readPositions(piece, out + start, table, mainPositions,
+                      clone != nullptr ? clonePositions : nullptr, sign);
     }
     main = m;
-    clone = c;
+    if (clone != nullptr) *clone = c;
 }
 
 } // namespace
@@ -358,12 +393,12 @@ void Oscillator::render(int count, const VoiceBlockParams* params)
                     SyncedReader clone = {clonePhase, cloneIncrement,
                                           std::fmod(cloneSyncCounter, cloneSyncPeriod),
                                           cloneSyncPeriod};
-                    readSynced(len, stretch, cloneSign, n, table, main, clone);
+                    readSynced(len, stretch, cloneSign, n, table, main, &clone);
                     clonePhase = clone.phase;
                     cloneSyncCounter = clone.counter;
                 }
                 else
-                    readSynced(len, stretch, n, table, main);
+                    readSynced(len, stretch, 1.0f, n, table, main, nullptr);
                 phase = main.phase;
                 syncCounter = main.counter;
             }
