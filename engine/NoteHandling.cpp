@@ -257,6 +257,13 @@ void SynthEngine::noteOff(uint8_t note)
 
     if (isMono(playmode))
     {
+        // Lifting a key that the mono voice is not sounding leaves its note
+        // alone; only voices of that key left from another mode end.
+        if (voices[0].active && voices[0].note != note)
+        {
+            releaseVoicesOf(note);
+            return;
+        }
         int nearest = -1;
         for (int k = 0; k < kKeys; ++k)
             if (keyDown[k] != 0 && (nearest < 0 || std::abs(k - note) < std::abs(nearest - note)))
@@ -269,8 +276,7 @@ void SynthEngine::noteOff(uint8_t note)
             noteOn(static_cast<uint8_t>(nearest), velocity, 0, playmode == kPlayMono2 ? 1 : 0, 0);
             return;
         }
-        for (Voice& v : voices)
-            if (v.active && v.note == note) v.release();
+        releaseVoicesOf(note);
         return;
     }
     for (Voice& v : voices)
@@ -314,6 +320,12 @@ void SynthEngine::allNotesOff()
         }
     for (FX_Delay& line : delayLine)
         line.clear();
+}
+
+void SynthEngine::releaseVoicesOf(int note)
+{
+    for (Voice& v : voices)
+        if (v.active && v.note == note) v.release();
 }
 
 void SynthEngine::releaseActiveVoices()

@@ -294,6 +294,7 @@ struct SynthEngine
 
 private:
     void releaseActiveVoices();
+    void releaseVoicesOf(int note);
     void startArpeggio(int key);
     void playArpStep(uint8_t start);
     void playArpKey(int key);

@@ -130,6 +130,26 @@ INSTANTIATE_TEST_SUITE_P(Notes, MonoModes,
                                            MonoCase{kPlayMono2, true, true},
                                            MonoCase{kPlayMono3, true, false}));
 
+TEST_P(MonoModes, LiftingAKeyThatIsNotSoundingChangesNothing)
+{
+    engine->playmode = GetParam().playmode;
+    play(60);
+    play(64);
+    play(67);
+    render(8820);
+    Voice& v = engine->voices[0];
+    const EnvStage before = v.ampEnv.stage;
+    ASSERT_NE(before, EnvAttack);
+    engine->noteOff(60);
+    EXPECT_EQ(v.note, 67);
+    EXPECT_EQ(v.ampEnv.stage, before);
+    const Stereo s = render(8820);
+    EXPECT_NEAR(measureFrequency(s.out0, 2000, 8820), noteHz(67), 1.0);
+
+    engine->noteOff(67); // the sounding key: back to the nearest one still held
+    EXPECT_EQ(v.note, 64);
+}
+
 namespace
 {
 // Samples from the start until the pitch has covered half the interval (in
