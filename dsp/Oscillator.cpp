@@ -90,10 +90,14 @@ inline float limitIncrement(float increment, int n)
     return increment > limit ? limit : increment;
 }
 
+// The wraps and the sync pull-back below are marked unlikely: the common
+// path then runs through without a taken branch, which matters in the
+// synced readers' sample-by-sample loops.
 inline void advance(float& position, float increment, float length)
 {
     position += increment;
-    if (position >= length) position -= length;
+    if (position >= length) [[unlikely]]
+        position -= length;
 }
 
 // The readers below do not step their phases sample by sample: that running
@@ -186,12 +190,14 @@ struct SyncedReader
     {
         advance(phase, increment, length);
         counter += increment;
-        if (counter >= period) counter -= period;
+        if (counter >= period) [[unlikely]]
+            counter -= period;
         // A negative counter (a period that was never set) must not move
         // the read position in front of the cycle; std::max is one
         // instruction here (a counter of -0 may leave a phase of -0, which
         // reads and steps as 0).
-        if (counter <= phase) phase = std::max(counter, 0.0f);
+        if (counter <= phase) [[unlikely]]
+            phase = std::max(counter, 0.0f);
     }
 };
 
