@@ -21,16 +21,19 @@ inline float readAt(const float* table, float position)
     return a + (table[k + 1] - a) * (position - static_cast<float>(k));
 }
 
-// Four reads at once, with readAt's arithmetic lane by lane.
+// Four reads at once, with readAt's arithmetic lane by lane. Each lane's
+// pair table[k], table[k + 1] comes in one 8-byte load.
 inline __m128 readAt4(const float* table, __m128 position)
 {
     const __m128i whole = _mm_cvttps_epi32(position);
     const __m128 fraction = _mm_sub_ps(position, _mm_cvtepi32_ps(whole));
     alignas(16) int32_t k[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(k), whole);
-    const __m128 a = _mm_setr_ps(table[k[0]], table[k[1]], table[k[2]], table[k[3]]);
-    const __m128 b =
-        _mm_setr_ps(table[k[0] + 1], table[k[1] + 1], table[k[2] + 1], table[k[3] + 1]);
+    const auto pair = [table](int32_t at) { return reinterpret_cast<const __m64*>(table + at); };
+    const __m128 first = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(k[0])), pair(k[1]));
+    const __m128 second = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(k[2])), pair(k[3]));
+    const __m128 a = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 b = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
     return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction));
 }
 
