@@ -202,12 +202,50 @@ struct SyncedReader
         if (counter <= phase) [[unlikely]]
             phase = std::max(counter, 0.0f);
     }
+
+    // Four steps at once, when none of them wraps or pulls the phase back:
+    // the same four running sums as step() takes, checked together, and
+    // the phases before each step written to positions. False, with
+    // nothing changed, when one of the steps needs step() itself.
+    bool fourSteps(float length, float* positions)
+    {
+        const float p1 = phase + increment, p2 = p1 + increment, p3 = p2 + increment,
+                    p4 = p3 + increment;
+        const float c1 = counter + increment, c2 = c1 + increment, c3 = c2 + increment,
+                    c4 = c3 + increment;
+        const __m128 p = _mm_setr_ps(p1, p2, p3, p4);
+        const __m128 c = _mm_setr_ps(c1, c2, c3, c4);
+        // A counter level with the phase pulls it to the value it has.
+        const __m128 plain = _mm_and_ps(
+            _mm_and_ps(_mm_cmplt_ps(p, _mm_set1_ps(length)), _mm_cmplt_ps(c, _mm_set1_ps(period))),
+            _mm_and_ps(_mm_cmpge_ps(c, p), _mm_cmpgt_ps(c, _mm_setzero_ps())));
+        if (_mm_movemask_ps(plain) != 15) [[unlikely]]
+            return false;
+        positions[0] = phase;
+        positions[1] = p1;
+        positions[2] = p2;
+        positions[3] = p3;
+        phase = p4;
+        counter = c4;
+        return true;
+    }
+
+    // Four steps, at once where possible.
+    void fourStepsAnyway(float length, float* positions)
+    {
+        if (fourSteps(length, positions)) return;
+        for (int i = 0; i < 4; ++i)
+        {
+            positions[i] = phase;
+            step(length);
+        }
+    }
 };
 
 // The synced readers work in two passes over pieces of kSyncedPiece
-// samples: the running sums alone first, their positions into a buffer
-// (main and clone in one loop, two independent chains the processor can
-// overlap), then the table reads four at a time. The states live in
+// samples: the running sums alone first, four steps at a time, their
+// positions into a buffer (main and clone in one loop, independent chains
+// the processor can overlap), then the table reads four at a time. The states live in
 // locals, since out could alias the oscillator's fields as far as the
 // compiler knows.
 constexpr int kSyncedPiece = 128;
@@ -245,20 +283,22 @@ void readSynced(int count, float* out, float sign, int n, const float* table, Sy
     for (int start = 0; start < count; start += kSyncedPiece)
     {
         const int piece = std::min(kSyncedPiece, count - start);
-        if (clone != nullptr)
-            for (int i = 0; i < piece; ++i)
+        int i = 0;
+        for (; i + 4 <= piece; i += 4)
+        {
+            m.fourStepsAnyway(length, mainPositions + i);
+            if (clone != nullptr) c.fourStepsAnyway(length, clonePositions + i);
+        }
+        for (; i < piece; ++i)
+        {
+            mainPositions[i] = m.phase;
+            m.step(length);
+            if (clone != nullptr)
             {
-                mainPositions[i] = m.phase;
                 clonePositions[i] = c.phase;
-                m.step(length);
                 c.step(length);
             }
-        else
-            for (int i = 0; i < piece; ++i)
-            {
-                mainPositions[i] = m.phase;
-                m.step(length);
-            }
+        }
         readPositions(piece, out + start, table, mainPositions,
                       clone != nullptr ? clonePositions : nullptr, sign);
     }
