@@ -28,7 +28,6 @@ constexpr int kSyncOffset = 9;
 constexpr int kReleasesOffset = 10;
 constexpr int kTableOffset = 11;
 
-
 int32_t clampPoint(int32_t v)
 {
     return v < 0 ? 0 : (v > kMultiEnvPoints ? kMultiEnvPoints : v);
@@ -52,6 +51,21 @@ int runLength(double distance, double step, int lo, int remaining)
     if (n >= remaining) return remaining;
     if (!(n >= lo)) return lo;
     return static_cast<int>(n);
+}
+
+// Inside the table (0 <= pos < kLastPoint) the player reads at pos +
+// j * step, from the sample index rather than a running sum, so that the
+// samples do not wait on one another. How many of those positions stay
+// inside, at least 1 and at most most, for a step below 1; the count from the
+// division is checked with the expression the reads use.
+int samplesInside(double pos, double step, int most)
+{
+    const double room = (kLastPoint - pos) / step;
+    int run = room < most ? static_cast<int>(std::ceil(room)) : most;
+    if (run < 1) run = 1;
+    while (run > 1 && !(pos + (run - 1) * step < kLastPoint))
+        --run;
+    return run;
 }
 
 void writeInt32(unsigned char* p, uint32_t v)
@@ -176,8 +190,24 @@ void MultiEnvPlayer::render(int count)
         }
 
         double current = pos;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n;)
         {
+            if (pos >= 0.0 && pos < kLastPoint && step < 1.0)
+            {
+                const int run = samplesInside(pos, step, n - i);
+                for (int j = 0; j < run; ++j)
+                {
+                    const double at = pos + j * step;
+                    const int index = static_cast<int>(at);
+                    const float fraction = static_cast<float>(at - index);
+                    out[written + j] =
+                        points[index] + (points[index + 1] - points[index]) * fraction;
+                }
+                written += run;
+                i += run;
+                pos += run * step;
+                continue;
+            }
             float value;
             if (pos < 0.0)
             {
@@ -199,6 +229,7 @@ void MultiEnvPlayer::render(int count)
             }
             out[written++] = value;
             pos = current + step;
+            ++i;
         }
 
         if (written == count) break;
