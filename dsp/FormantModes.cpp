@@ -69,7 +69,14 @@ void VoiceFilterBank::processFormants(int count, float* outFirst, float* outSeco
     // of dependent operations from one sample to the next, and three
     // independent chains let the processor overlap them. Their weighted sum
     // is then shaped and scaled in the same pass.
+    //
+    // Each band-pass is the state-variable step
+    //     low += f band;  band += f (in - q band - low),
+    // with the band update written as band (1 - f (q + f)) + f (in - old
+    // low): the same values up to float rounding, but the band feeds back
+    // through one multiply and one add instead of five operations in a row.
     const Float4 gain = splat(drive);
+    const Float4 one = splat(1.0f);
     const Float4 weight0 = splat(kOutputWeight[0]), weight1 = splat(kOutputWeight[1]),
                  weight2 = splat(kOutputWeight[2]);
     const Float4 limitHi = splat(kSoftClipLimit), limitLo = splat(-kSoftClipLimit);
@@ -83,19 +90,20 @@ void VoiceFilterBank::processFormants(int count, float* outFirst, float* outSeco
         const Float4 f0 = load(stageFreq[0].data + 4 * k), q0 = load(stageDamp[0].data + 4 * k);
         const Float4 f1 = load(stageFreq[1].data + 4 * k), q1 = load(stageDamp[1].data + 4 * k);
         const Float4 f2 = load(stageFreq[2].data + 4 * k), q2 = load(stageDamp[2].data + 4 * k);
+        const Float4 keep0 = one - f0 * (q0 + f0), keep1 = one - f1 * (q1 + f1),
+                     keep2 = one - f2 * (q2 + f2);
         const int end = total < stepSamples * (k + 1) ? total : stepSamples * (k + 1);
         for (int t = stepSamples * k; t < end; ++t)
         {
             const Float4 in = load(signal + 4 * t) * gain;
-            const Float4 u0 = in - q0 * band0;
-            const Float4 u1 = in - q1 * band1;
-            const Float4 u2 = in - q2 * band2;
+            const Float4 drive0 = f0 * (in - low0), drive1 = f1 * (in - low1),
+                         drive2 = f2 * (in - low2);
             low0 += f0 * band0;
             low1 += f1 * band1;
             low2 += f2 * band2;
-            band0 += f0 * (u0 - low0);
-            band1 += f1 * (u1 - low1);
-            band2 += f2 * (u2 - low2);
+            band0 = band0 * keep0 + drive0;
+            band1 = band1 * keep1 + drive1;
+            band2 = band2 * keep2 + drive2;
             const Float4 sum = ((zero4() + weight0 * band0) + weight1 * band1) + weight2 * band2;
             const Float4 z = min4(max4(sum, limitLo), limitHi);
             const Float4 shaped = z - cubic * (z * z * z);
