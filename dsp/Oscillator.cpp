@@ -40,22 +40,23 @@ inline __m128 readAt4(const float* table, __m128 position)
 // Beyond this many cycles a float position has no fraction left to read.
 constexpr float kMaxWrapCycles = 4194304.0f;
 
-// A modulated position brought into 0..n: whole cycles taken off by a
-// multiply with 1 / n (rounding can leave one too many or too few, which the
-// two compares mend); non-finite positions, and those beyond kMaxWrapCycles
-// cycles that keep no fraction, read at 0. The lanes of wrapInto4 compute
-// exactly what wrapInto does, without branches.
+// A modulated position brought into 0..n as the fraction of its cycle
+// count times n: cycles are counted by a multiply with 1 / n and the
+// fraction is taken by truncation, short work for a chain the reads wait on.
+// The fraction lies in 0..1, so the position in 0..n, whatever the input:
+// a non-finite position, or one beyond kMaxWrapCycles cycles that keeps no
+// fraction, takes the limit and reads at 0. The final clamp only makes that
+// plain. The lanes of wrapInto4 compute exactly what wrapInto does.
 inline float wrapInto(float position, float length, float inverseLength)
 {
     float cycles = position * inverseLength;
     cycles = cycles > -kMaxWrapCycles ? cycles : -kMaxWrapCycles;
     cycles = cycles < kMaxWrapCycles ? cycles : kMaxWrapCycles;
-    float whole = static_cast<float>(static_cast<int32_t>(cycles));
-    if (whole > cycles) whole -= 1.0f;
-    position -= length * whole;
-    if (position >= length) position -= length;
-    if (position < 0.0f) position += length;
-    return position >= 0.0f && position < length ? position : 0.0f;
+    float fraction = cycles - static_cast<float>(static_cast<int32_t>(cycles));
+    if (fraction < 0.0f) fraction += 1.0f;
+    position = fraction * length;
+    position = position > 0.0f ? position : 0.0f;
+    return position < length ? position : length;
 }
 
 inline __m128 wrapInto4(__m128 position, __m128 length, __m128 inverseLength)
@@ -65,13 +66,9 @@ inline __m128 wrapInto4(__m128 position, __m128 length, __m128 inverseLength)
     // max before min: a NaN takes the lower limit, as in wrapInto.
     __m128 cycles = _mm_mul_ps(position, inverseLength);
     cycles = _mm_min_ps(_mm_max_ps(cycles, _mm_sub_ps(zero, limit)), limit);
-    __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(cycles));
-    whole = _mm_sub_ps(whole, _mm_and_ps(_mm_cmpgt_ps(whole, cycles), _mm_set1_ps(1.0f)));
-    position = _mm_sub_ps(position, _mm_mul_ps(length, whole));
-    position = _mm_sub_ps(position, _mm_and_ps(_mm_cmpge_ps(position, length), length));
-    position = _mm_add_ps(position, _mm_and_ps(_mm_cmplt_ps(position, zero), length));
-    return _mm_and_ps(position,
-                      _mm_and_ps(_mm_cmpge_ps(position, zero), _mm_cmplt_ps(position, length)));
+    __m128 fraction = _mm_sub_ps(cycles, _mm_cvtepi32_ps(_mm_cvttps_epi32(cycles)));
+    fraction = _mm_add_ps(fraction, _mm_and_ps(_mm_cmplt_ps(fraction, zero), _mm_set1_ps(1.0f)));
+    return _mm_min_ps(_mm_max_ps(_mm_mul_ps(fraction, length), zero), length);
 }
 
 inline float sampleOf(const float* buffer, int index)
