@@ -100,10 +100,10 @@ inline void advance(float& position, float increment, float length)
         position -= length;
 }
 
-// The readers below do not step their phases sample by sample: that running
-// sum is one long chain of dependent additions and compares, which is what
-// limits their speed. Instead each reader works out how many samples remain
-// before its next event (a wrap, or a pull of the phase back to the sync
+// The plain and FM readers do not step their phases sample by sample: that
+// running sum is one long chain of dependent additions and compares, which
+// is what limits their speed. Instead each works out how many samples
+// remain before its next event (a wrap, or a pull of the phase back to the
 // counter) and reads that run at positions start + j * increment, which do
 // not depend on one another; only the step after a run's last sample is
 // taken the exact way, with its wraps and its pull-back.
@@ -242,9 +242,9 @@ struct SyncedReader
 // The synced readers work in two passes over pieces of kSyncedPiece
 // samples: the running sums alone first, four steps at a time, their
 // positions into a buffer (main and clone in one loop, independent chains
-// the processor can overlap), then the table reads four at a time. The states live in
-// locals, since out could alias the oscillator's fields as far as the
-// compiler knows.
+// the processor can overlap), then the table reads four at a time. The
+// states live in locals, since out could alias the oscillator's fields as
+// far as the compiler knows.
 constexpr int kSyncedPiece = 128;
 
 // out[i] = readAt(positions[i]), or plus sign times readAt(added[i]) when
@@ -486,9 +486,10 @@ void Oscillator::readModulated(int count, float* out, float depthStart, float de
                  depthStep4 = _mm_set1_ps(depthStep);
     float p = readPhase;
     float c = std::fmod(counter, length);
-    // As in the synced reader: while the phase is not ahead of the counter,
-    // only a wrap can bring a pull-back, so runs last until the next wrap and
-    // their positions and depths come from the sample index.
+    // The phase is pulled back to a counter that also wraps at the cycle
+    // length. Both advance by the same increment, so while the phase is not
+    // ahead of the counter only a wrap can bring a pull-back: runs last until
+    // the next wrap, their positions and depths taken from the sample index.
     for (int i = 0; i < count;)
     {
         int run = 1;
