@@ -500,18 +500,23 @@ void Oscillator::readModulated(int count, float* out, float depthStart, float de
         }
         // Four samples at a time, the last few one by one with the same
         // arithmetic.
+        // The lane indices count up in whole floats, which adding 4 keeps
+        // exact.
+        const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+        const __m128 start4 = _mm_set1_ps(p);
+        const __m128 four = _mm_set1_ps(4.0f);
+        __m128 index = lanes;
+        __m128 sample = _mm_add_ps(_mm_set1_ps(static_cast<float>(i + 1)), lanes);
         int j = 0;
         for (; j + 4 <= run; j += 4)
         {
-            const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
-            const __m128 index = _mm_add_ps(_mm_set1_ps(static_cast<float>(j)), lanes);
-            const __m128 sample = _mm_add_ps(_mm_set1_ps(static_cast<float>(i + j + 1)), lanes);
             const __m128 swing = _mm_mul_ps(_mm_add_ps(depth4, _mm_mul_ps(sample, depthStep4)),
                                             _mm_loadu_ps(modulator + i + j));
-            const __m128 position =
-                _mm_add_ps(_mm_add_ps(_mm_set1_ps(p), _mm_mul_ps(index, inc4)), swing);
+            const __m128 position = _mm_add_ps(_mm_add_ps(start4, _mm_mul_ps(index, inc4)), swing);
             _mm_storeu_ps(out + i + j,
                           readAt4(table, wrapInto4(position, length4, inverseLength4)));
+            index = _mm_add_ps(index, four);
+            sample = _mm_add_ps(sample, four);
         }
         for (; j < run; ++j)
         {
