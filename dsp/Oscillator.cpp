@@ -201,22 +201,22 @@ struct SyncedReader
     }
 
     // Four steps at once, when none of them wraps or pulls the phase back:
-    // the same four running sums as step() takes, checked together, and
-    // the phases before each step written to positions. False, with
-    // nothing changed, when one of the steps needs step() itself.
+    // the same four running sums as step() takes, and the phases before each
+    // step written to positions. False, with nothing changed, when one of
+    // the steps needs step() itself. The sums only grow (the increment is
+    // never negative), so the last phase and counter below their limits
+    // mean that no step wraps; and rounding keeps the order of two sums of
+    // the same increments, so a counter not behind the phase stays so: no
+    // step pulls the phase back, except to the value it has when the two
+    // are level (the counter then above 0).
     bool fourSteps(float length, float* positions)
     {
         const float p1 = phase + increment, p2 = p1 + increment, p3 = p2 + increment,
                     p4 = p3 + increment;
         const float c1 = counter + increment, c2 = c1 + increment, c3 = c2 + increment,
                     c4 = c3 + increment;
-        const __m128 p = _mm_setr_ps(p1, p2, p3, p4);
-        const __m128 c = _mm_setr_ps(c1, c2, c3, c4);
-        // A counter level with the phase pulls it to the value it has.
-        const __m128 plain = _mm_and_ps(
-            _mm_and_ps(_mm_cmplt_ps(p, _mm_set1_ps(length)), _mm_cmplt_ps(c, _mm_set1_ps(period))),
-            _mm_and_ps(_mm_cmpge_ps(c, p), _mm_cmpgt_ps(c, _mm_setzero_ps())));
-        if (_mm_movemask_ps(plain) != 15) [[unlikely]]
+        const bool plain = (p4 < length) & (c4 < period) & (counter >= phase) & (c1 > 0.0f);
+        if (!plain) [[unlikely]]
             return false;
         positions[0] = phase;
         positions[1] = p1;
