@@ -104,7 +104,7 @@ void VoiceFilterBank::processFormants(int count, float* outFirst, float* outSeco
             band0 = band0 * keep0 + drive0;
             band1 = band1 * keep1 + drive1;
             band2 = band2 * keep2 + drive2;
-            const Float4 sum = ((zero4() + weight0 * band0) + weight1 * band1) + weight2 * band2;
+            const Float4 sum = weight0 * band0 + weight1 * band1 + weight2 * band2;
             const Float4 z = min4(max4(sum, limitLo), limitHi);
             const Float4 shaped = z - cubic * (z * z * z);
             store(signal + 4 * t, shaped * load(ampGain.data + 4 * (t / kFilterBankRateFactor)));
