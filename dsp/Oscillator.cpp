@@ -1,13 +1,13 @@
 #include "dsp/Oscillator.h"
 
 #include "dsp/Globals.h"
+#include "dsp/Simd.h"
 #include "dsp/Tables.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <emmintrin.h>
 
 namespace
 {
@@ -23,18 +23,13 @@ inline float readAt(const float* table, float position)
 
 // Four reads at once, with readAt's arithmetic lane by lane. Each lane's
 // pair table[k], table[k + 1] comes in one 8-byte load.
-inline __m128 readAt4(const float* table, __m128 position)
+inline Float4 readAt4(const float* table, Float4 position)
 {
-    const __m128i whole = _mm_cvttps_epi32(position);
-    const __m128 fraction = _mm_sub_ps(position, _mm_cvtepi32_ps(whole));
     alignas(16) int32_t k[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(k), whole);
-    const auto pair = [table](int32_t at) { return reinterpret_cast<const __m64*>(table + at); };
-    const __m128 first = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(k[0])), pair(k[1]));
-    const __m128 second = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(k[2])), pair(k[3]));
-    const __m128 a = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 b = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction));
+    storeTruncated(k, position);
+    Float4 a, b;
+    loadPairs(table, k, a, b);
+    return a + (b - a) * (position - truncate4(position));
 }
 
 // Beyond this many cycles a float position has no fraction left to read.
@@ -59,16 +54,15 @@ inline float wrapInto(float position, float length, float inverseLength)
     return position < length ? position : length;
 }
 
-inline __m128 wrapInto4(__m128 position, __m128 length, __m128 inverseLength)
+inline Float4 wrapInto4(Float4 position, Float4 length, Float4 inverseLength)
 {
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 limit = _mm_set1_ps(kMaxWrapCycles);
+    const Float4 zero = zero4();
+    const Float4 limit = splat(kMaxWrapCycles);
     // max before min: a NaN takes the lower limit, as in wrapInto.
-    __m128 cycles = _mm_mul_ps(position, inverseLength);
-    cycles = _mm_min_ps(_mm_max_ps(cycles, _mm_sub_ps(zero, limit)), limit);
-    __m128 fraction = _mm_sub_ps(cycles, _mm_cvtepi32_ps(_mm_cvttps_epi32(cycles)));
-    fraction = _mm_add_ps(fraction, _mm_and_ps(_mm_cmplt_ps(fraction, zero), _mm_set1_ps(1.0f)));
-    return _mm_min_ps(_mm_max_ps(_mm_mul_ps(fraction, length), zero), length);
+    Float4 cycles = min4(max4(position * inverseLength, zero - limit), limit);
+    Float4 fraction = cycles - truncate4(cycles);
+    fraction += select(lessThan(fraction, zero), splat(1.0f), zero);
+    return min4(max4(fraction * length, zero), length);
 }
 
 inline float sampleOf(const float* buffer, int index)
@@ -252,14 +246,13 @@ constexpr int kSyncedPiece = 128;
 void readPositions(int count, float* out, const float* table, const float* positions,
                    const float* added, float sign)
 {
-    const __m128 sign4 = _mm_set1_ps(sign);
+    const Float4 sign4 = splat(sign);
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
-        __m128 value = readAt4(table, _mm_loadu_ps(positions + i));
-        if (added != nullptr)
-            value = _mm_add_ps(value, _mm_mul_ps(sign4, readAt4(table, _mm_loadu_ps(added + i))));
-        _mm_storeu_ps(out + i, value);
+        Float4 value = readAt4(table, loadUnaligned(positions + i));
+        if (added != nullptr) value += sign4 * readAt4(table, loadUnaligned(added + i));
+        storeUnaligned(out + i, value);
     }
     for (; i < count; ++i)
     {
@@ -481,9 +474,8 @@ void Oscillator::readModulated(int count, float* out, float depthStart, float de
     const float inverseLength = 1.0f / length;
     const float inc = readIncrement;
     const float depth = depthStart < 0.0f ? 0.0f : depthStart;
-    const __m128 length4 = _mm_set1_ps(length), inverseLength4 = _mm_set1_ps(inverseLength);
-    const __m128 inc4 = _mm_set1_ps(inc), depth4 = _mm_set1_ps(depth),
-                 depthStep4 = _mm_set1_ps(depthStep);
+    const Float4 length4 = splat(length), inverseLength4 = splat(inverseLength);
+    const Float4 inc4 = splat(inc), depth4 = splat(depth), depthStep4 = splat(depthStep);
     float p = readPhase;
     float c = std::fmod(counter, length);
     // The phase is pulled back to a counter that also wraps at the cycle
@@ -502,21 +494,20 @@ void Oscillator::readModulated(int count, float* out, float depthStart, float de
         // arithmetic.
         // The lane indices count up in whole floats, which adding 4 keeps
         // exact.
-        const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
-        const __m128 start4 = _mm_set1_ps(p);
-        const __m128 four = _mm_set1_ps(4.0f);
-        __m128 index = lanes;
-        __m128 sample = _mm_add_ps(_mm_set1_ps(static_cast<float>(i + 1)), lanes);
+        const Float4 lanes = make4(0.0f, 1.0f, 2.0f, 3.0f);
+        const Float4 start4 = splat(p);
+        const Float4 four = splat(4.0f);
+        Float4 index = lanes;
+        Float4 sample = splat(static_cast<float>(i + 1)) + lanes;
         int j = 0;
         for (; j + 4 <= run; j += 4)
         {
-            const __m128 swing = _mm_mul_ps(_mm_add_ps(depth4, _mm_mul_ps(sample, depthStep4)),
-                                            _mm_loadu_ps(modulator + i + j));
-            const __m128 position = _mm_add_ps(_mm_add_ps(start4, _mm_mul_ps(index, inc4)), swing);
-            _mm_storeu_ps(out + i + j,
-                          readAt4(table, wrapInto4(position, length4, inverseLength4)));
-            index = _mm_add_ps(index, four);
-            sample = _mm_add_ps(sample, four);
+            const Float4 swing = (depth4 + sample * depthStep4) * loadUnaligned(modulator + i + j);
+            const Float4 position = (start4 + index * inc4) + swing;
+            storeUnaligned(out + i + j,
+                           readAt4(table, wrapInto4(position, length4, inverseLength4)));
+            index += four;
+            sample += four;
         }
         for (; j < run; ++j)
         {

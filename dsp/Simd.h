@@ -4,7 +4,8 @@
 // Data loaded with load() must start on a 16-byte boundary (AlignedBuffer).
 #pragma once
 
-#include <xmmintrin.h>
+#include <cstdint>
+#include <emmintrin.h>
 
 struct Float4
 {
@@ -39,6 +40,32 @@ inline Float4 greaterThan(Float4 a, Float4 b) { return {_mm_cmpgt_ps(a.v, b.v)};
 inline Float4 select(Float4 mask, Float4 a, Float4 b)
 {
     return {_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))};
+}
+
+// (float)(int32_t)a: truncation toward zero, for |a| below 2^31.
+inline Float4 truncate4(Float4 a) { return {_mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))}; }
+// out[i] = (int32_t)a[i], truncated toward zero; out is 16-byte aligned.
+inline void storeTruncated(int32_t* out, Float4 a)
+{
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a.v));
+}
+
+// Two neighbouring samples at four places: first = (p[k0], p[k1], p[k2],
+// p[k3]), second = (p[k0 + 1], p[k1 + 1], p[k2 + 1], p[k3 + 1]). Each pair
+// comes in one 8-byte load.
+inline void loadPairs(const float* p, const int32_t k[4], Float4& first, Float4& second)
+{
+    const auto pair = [p](int32_t at) { return reinterpret_cast<const __m64*>(p + at); };
+    const __m128 low = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(k[0])), pair(k[1]));
+    const __m128 high = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(k[2])), pair(k[3]));
+    first.v = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    second.v = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// Rows become columns: afterwards rows[L] holds lane L of the four inputs.
+inline void transpose4(Float4 rows[4])
+{
+    _MM_TRANSPOSE4_PS(rows[0].v, rows[1].v, rows[2].v, rows[3].v);
 }
 
 inline float lane(Float4 a, int i)

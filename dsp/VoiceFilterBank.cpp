@@ -75,12 +75,6 @@ inline StageOutputs drivenStage(Float4 in, Float4 gain, Float4 f, Float4 q, Floa
     return {u, low, high, band};
 }
 
-// Rows become columns: afterwards rows[L] holds lane L of the four inputs.
-inline void transpose(Float4 rows[4])
-{
-    _MM_TRANSPOSE4_PS(rows[0].v, rows[1].v, rows[2].v, rows[3].v);
-}
-
 inline Float4 response(int mode, const StageOutputs& s)
 {
     switch (mode)
@@ -253,8 +247,8 @@ void VoiceFilterBank::mixIntoOutputs(int count, float* outFirst, float* outSecon
             first[i] = out * pan;
             second[i] = out * other;
         }
-        transpose(first);
-        transpose(second);
+        transpose4(first);
+        transpose4(second);
         storeUnaligned(outFirst + t, loadUnaligned(outFirst + t) +
                                          ((first[0] + first[1]) + (first[2] + first[3])));
         storeUnaligned(outSecond + t, loadUnaligned(outSecond + t) +

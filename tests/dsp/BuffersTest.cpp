@@ -131,3 +131,33 @@ TEST(Simd, LaneWiseMeaning)
     store(out, sqrt4(splat(9.0f)));
     EXPECT_EQ(out[3], 3.0f);
 }
+
+TEST(Simd, TruncationPairsAndTranspose)
+{
+    const Float4 x = make4(2.75f, -2.75f, 0.5f, 7.0f);
+    EXPECT_EQ(lane(truncate4(x), 0), 2.0f);
+    EXPECT_EQ(lane(truncate4(x), 1), -2.0f);
+    alignas(16) int32_t k[4];
+    storeTruncated(k, x);
+    EXPECT_EQ(k[0], 2);
+    EXPECT_EQ(k[1], -2);
+    EXPECT_EQ(k[2], 0);
+    EXPECT_EQ(k[3], 7);
+
+    const float table[] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    const int32_t at[4] = {3, 0, 8, 3};
+    Float4 first, second;
+    loadPairs(table, at, first, second);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(lane(first, i), table[at[i]]) << i;
+        EXPECT_EQ(lane(second, i), table[at[i] + 1]) << i;
+    }
+
+    Float4 rows[4] = {make4(0, 1, 2, 3), make4(4, 5, 6, 7), make4(8, 9, 10, 11),
+                      make4(12, 13, 14, 15)};
+    transpose4(rows);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(lane(rows[r], c), static_cast<float>(4 * c + r));
+}
