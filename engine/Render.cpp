@@ -188,7 +188,7 @@ void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* use
     {
         for (MultiEnvPlayer& lfo : chorusLfo)
         {
-            lfo.setRate(20.0f * chorusRate * chorusRate);
+            lfo.setRate(20.0f * (chorusRate * chorusRate));
             lfo.render(n);
         }
         float depth = 0.75f * chorusMod;
