@@ -32,39 +32,6 @@ inline Float4 readAt4(const float* table, Float4 position)
     return a + (b - a) * (position - truncate4(position));
 }
 
-// Beyond this many cycles a float position has no fraction left to read.
-constexpr float kMaxWrapCycles = 4194304.0f;
-
-// A modulated position brought into 0..n as the fraction of its cycle
-// count times n: cycles are counted by a multiply with 1 / n and the
-// fraction is taken by truncation, short work for a chain the reads wait on.
-// The fraction lies in 0..1, so the position in 0..n, whatever the input:
-// a non-finite position, or one beyond kMaxWrapCycles cycles that keeps no
-// fraction, takes the limit and reads at 0. The final clamp only makes that
-// plain. The lanes of wrapInto4 compute exactly what wrapInto does.
-inline float wrapInto(float position, float length, float inverseLength)
-{
-    float cycles = position * inverseLength;
-    cycles = cycles > -kMaxWrapCycles ? cycles : -kMaxWrapCycles;
-    cycles = cycles < kMaxWrapCycles ? cycles : kMaxWrapCycles;
-    float fraction = cycles - static_cast<float>(static_cast<int32_t>(cycles));
-    if (fraction < 0.0f) fraction += 1.0f;
-    position = fraction * length;
-    position = position > 0.0f ? position : 0.0f;
-    return position < length ? position : length;
-}
-
-inline Float4 wrapInto4(Float4 position, Float4 length, Float4 inverseLength)
-{
-    const Float4 zero = zero4();
-    const Float4 limit = splat(kMaxWrapCycles);
-    // max before min: a NaN takes the lower limit, as in wrapInto.
-    Float4 cycles = min4(max4(position * inverseLength, zero - limit), limit);
-    Float4 fraction = cycles - truncate4(cycles);
-    fraction += select(lessThan(fraction, zero), splat(1.0f), zero);
-    return min4(max4(fraction * length, zero), length);
-}
-
 inline float sampleOf(const float* buffer, int index)
 {
     return buffer != nullptr ? buffer[index] : 0.0f;
@@ -94,75 +61,73 @@ inline void advance(float& position, float increment, float length)
         position -= length;
 }
 
-// The plain and FM readers do not step their phases sample by sample: that
-// running sum is one long chain of dependent additions and compares, which
-// is what limits their speed. Instead each works out how many samples
-// remain before its next event (a wrap, or a pull of the phase back to the
-// counter) and reads that run at positions start + j * increment, which do
-// not depend on one another; only the step after a run's last sample is
-// taken the exact way, with its wraps and its pull-back.
+// The plain and FM readers keep the running sums of their phases sample by
+// sample, as the synced readers do, but in a pass of their own: the sums
+// first, four steps at a time where none of them wraps, their positions into
+// a buffer, then the table reads four at a time. The sums alone are a short
+// chain of additions, and the reads do not wait on one another.
+constexpr int kReadPiece = 128;
 
-// How many of the positions x + j * increment (j = 0, 1, ...) stay below
-// limit, given x < limit: at least 1, at most most. The count comes from a
-// division and is then checked with the very expression the runs read at, so
-// no run crosses the limit whatever the rounding.
-inline int samplesBelow(float x, float limit, float increment, int most)
+// One step of the FM reader's phase, pulled back to its counter, which also
+// wraps at the cycle length, whenever the counter falls behind it.
+inline void stepModulated(float& phase, float& counter, float increment, float length)
 {
-    const float room = (limit - x) / increment;
-    int run = most;
-    if (!(room > 1.0f))
-        run = 1;
-    else if (room < static_cast<float>(most))
-    {
-        run = static_cast<int>(room);
-        if (static_cast<float>(run) < room) ++run;
-    }
-    while (run > 1 && x + static_cast<float>(run - 1) * increment >= limit)
-        --run;
-    return run;
+    advance(phase, increment, length);
+    advance(counter, increment, length);
+    if (counter < phase) [[unlikely]]
+        phase = counter;
 }
 
-// count table reads at start + j * increment into every step-th sample of
-// out: written, or (Add) added with the given sign.
-template <bool Add>
-inline void readRun(int count, int step, float* out, float sign, const float* table, float start,
-                    float increment)
-{
-    for (int j = 0; j < count; ++j)
-    {
-        const float value = readAt(table, start + static_cast<float>(j) * increment);
-        if constexpr (Add)
-            out[j * step] += sign * value;
-        else
-            out[j * step] = value;
-    }
-}
-
-inline void readRun(bool add, int count, int step, float* out, float sign, const float* table,
-                    float start, float increment)
-{
-    if (add)
-        readRun<true>(count, step, out, sign, table, start, increment);
-    else
-        readRun<false>(count, step, out, sign, table, start, increment);
-}
-
-// A plain reader: every step-th sample written (or added, subtracted with
-// sign -1) from the table, the phase wrapping at the cycle length. Each run
-// ends with the sample before a wrap.
+// The plain reader: every step-th sample written (or added, subtracted with
+// sign -1) from the table, the phase wrapping at the cycle length.
 void readStepped(int count, int step, float* out, float sign, bool add, int n, const float* table,
                  float& readPhase, float readIncrement)
 {
     const float length = static_cast<float>(n);
+    const float inc = readIncrement;
     const int reads = (count + step - 1) / step;
+    alignas(16) float positions[kReadPiece];
+    alignas(16) float values[kReadPiece];
     float p = readPhase;
-    for (int j = 0; j < reads;)
+    for (int start = 0; start < reads; start += kReadPiece)
     {
-        const int run = samplesBelow(p, length, readIncrement, reads - j);
-        readRun(add, run, step, out + j * step, sign, table, p, readIncrement);
-        j += run;
-        p += static_cast<float>(run - 1) * readIncrement;
-        advance(p, readIncrement, length);
+        const int piece = std::min(kReadPiece, reads - start);
+        int i = 0;
+        for (; i + 4 <= piece; i += 4)
+        {
+            // The sums only grow, so the last below the length means no wrap.
+            const float p1 = p + inc, p2 = p1 + inc, p3 = p2 + inc, p4 = p3 + inc;
+            if (p4 < length) [[likely]]
+            {
+                positions[i] = p;
+                positions[i + 1] = p1;
+                positions[i + 2] = p2;
+                positions[i + 3] = p3;
+                p = p4;
+                continue;
+            }
+            for (int k = 0; k < 4; ++k)
+            {
+                positions[i + k] = p;
+                advance(p, inc, length);
+            }
+        }
+        for (; i < piece; ++i)
+        {
+            positions[i] = p;
+            advance(p, inc, length);
+        }
+        for (i = 0; i + 4 <= piece; i += 4)
+            store(values + i, readAt4(table, load(positions + i)));
+        for (; i < piece; ++i)
+            values[i] = readAt(table, positions[i]);
+        float* o = out + start * step;
+        if (add)
+            for (int k = 0; k < piece; ++k)
+                o[k * step] += sign * values[k];
+        else
+            for (int k = 0; k < piece; ++k)
+                o[k * step] = values[k];
     }
     readPhase = p;
 }
@@ -471,58 +436,72 @@ void Oscillator::readModulated(int count, float* out, float depthStart, float de
                                float readIncrement, float& counter)
 {
     const float length = static_cast<float>(n);
-    const float inverseLength = 1.0f / length;
     const float inc = readIncrement;
-    const float depth = depthStart < 0.0f ? 0.0f : depthStart;
-    const Float4 length4 = splat(length), inverseLength4 = splat(inverseLength);
-    const Float4 inc4 = splat(inc), depth4 = splat(depth), depthStep4 = splat(depthStep);
+    const Float4 length4 = splat(length), zero = zero4(), one = splat(1.0f);
+    alignas(16) float phases[kReadPiece];
+    alignas(16) float depths[kReadPiece];
+    float d = depthStart < 0.0f ? 0.0f : depthStart;
     float p = readPhase;
     float c = std::fmod(counter, length);
-    // The phase is pulled back to a counter that also wraps at the cycle
-    // length. Both advance by the same increment, so while the phase is not
-    // ahead of the counter only a wrap can bring a pull-back: runs last until
-    // the next wrap, their positions and depths taken from the sample index.
-    for (int i = 0; i < count;)
+    for (int start = 0; start < count; start += kReadPiece)
     {
-        int run = 1;
-        if (p <= c)
+        const int piece = std::min(kReadPiece, count - start);
+        int i = 0;
+        for (; i + 4 <= piece; i += 4)
         {
-            run = samplesBelow(p, length, inc, count - i);
-            run = samplesBelow(c, length, inc, run);
+            // Both sums only grow and keep their order under rounding: with
+            // the phase not ahead of the counter and no wrap in four steps,
+            // none of them pulls the phase back.
+            const float p1 = p + inc, p2 = p1 + inc, p3 = p2 + inc, p4 = p3 + inc;
+            const float c4 = c + inc + inc + inc + inc;
+            if ((p4 < length) & (c4 < length) & (p <= c)) [[likely]]
+            {
+                phases[i] = p;
+                phases[i + 1] = p1;
+                phases[i + 2] = p2;
+                phases[i + 3] = p3;
+                p = p4;
+                c = c4;
+            }
+            else
+                for (int k = 0; k < 4; ++k)
+                {
+                    phases[i + k] = p;
+                    stepModulated(p, c, inc, length);
+                }
+            for (int k = 0; k < 4; ++k)
+                depths[i + k] = d += depthStep;
         }
-        // Four samples at a time, the last few one by one with the same
-        // arithmetic.
-        // The lane indices count up in whole floats, which adding 4 keeps
-        // exact.
-        const Float4 lanes = make4(0.0f, 1.0f, 2.0f, 3.0f);
-        const Float4 start4 = splat(p);
-        const Float4 four = splat(4.0f);
-        Float4 index = lanes;
-        Float4 sample = splat(static_cast<float>(i + 1)) + lanes;
-        int j = 0;
-        for (; j + 4 <= run; j += 4)
+        for (; i < piece; ++i)
         {
-            const Float4 swing = (depth4 + sample * depthStep4) * loadUnaligned(modulator + i + j);
-            const Float4 position = (start4 + index * inc4) + swing;
-            storeUnaligned(out + i + j,
-                           readAt4(table, wrapInto4(position, length4, inverseLength4)));
-            index += four;
-            sample += four;
+            depths[i] = d += depthStep;
+            phases[i] = p;
+            stepModulated(p, c, inc, length);
         }
-        for (; j < run; ++j)
+        const float* m = modulator + start;
+        float* o = out + start;
+        for (i = 0; i + 4 <= piece; i += 4)
         {
-            const float swing =
-                (depth + static_cast<float>(i + j + 1) * depthStep) * modulator[i + j];
-            const float position = p + static_cast<float>(j) * inc + swing;
-            out[i + j] = readAt(table, wrapInto(position, length, inverseLength));
+            Float4 q = load(phases + i) + load(depths + i) * loadUnaligned(m + i);
+            // q - n floor(q / n), the floor by truncation and one step down
+            // below zero. A quotient beyond the integers or a non-finite one
+            // leaves q outside 0..n, and such a q, or one that rounding
+            // lands on n, reads at 0.
+            const Float4 ratio = q / length4;
+            Float4 whole = truncate4(ratio);
+            whole = whole - select(greaterThan(whole, ratio), one, zero);
+            q = q - length4 * whole;
+            q = select(lessThan(q, zero), zero, q);
+            q = select(lessThan(q, length4), q, zero);
+            storeUnaligned(o + i, readAt4(table, q));
         }
-        i += run;
-        const float done = static_cast<float>(run - 1) * inc;
-        p += done;
-        c += done;
-        advance(p, inc, length);
-        advance(c, inc, length);
-        if (c < p) p = c;
+        for (; i < piece; ++i)
+        {
+            float q = phases[i] + depths[i] * m[i];
+            q -= length * std::floor(q / length);
+            if (!(q >= 0.0f && q < length)) q = 0.0f;
+            o[i] = readAt(table, q);
+        }
     }
     readPhase = p;
     counter = c;

@@ -478,6 +478,48 @@ TEST_F(OscillatorTest, HardSyncRepeatsEveryFourMasterCycles)
     EXPECT_GT(mismatch(1231), 0.5); // nor its own period of 307.7 samples
 }
 
+TEST_F(OscillatorTest, PhaseIsTheRunningSumOfItsIncrements)
+{
+    WaveSlot saw;
+    makeWave(saw, 60);
+    std::vector<float> modulator(4 * 256);
+    for (size_t i = 0; i < modulator.size(); ++i)
+        modulator[i] = static_cast<float>(std::sin(0.01 * i));
+    struct Case
+    {
+        uint8_t fullRate;
+        bool fm;
+    };
+    for (const Case c : {Case{1, false}, Case{0, false}, Case{1, true}})
+    {
+        SCOPED_TRACE(::testing::Message() << "full rate " << int(c.fullRate) << " FM " << c.fm);
+        VoiceBlockParams params;
+        params.frequency = 337.7f;
+        params.fullRate = c.fullRate;
+        if (c.fm)
+        {
+            params.fmInput = modulator.data();
+            params.fmDepth.value = 0.001f;
+        }
+        Oscillator osc;
+        osc.start(&saw, OscPhaseReset);
+        // One float addition per read, wrapped as it reaches the cycle
+        // length; the rounding of that sum decides where each read lands.
+        float expected = 0.0f;
+        const int readsPerBlock = 4 * 256 / (c.fullRate != 0 || c.fm ? 1 : 2);
+        for (int block = 0; block < 20; ++block)
+        {
+            osc.render(256, &params);
+            for (int i = 0; i < readsPerBlock; ++i)
+            {
+                expected += osc.increment;
+                if (expected >= static_cast<float>(kN)) expected -= static_cast<float>(kN);
+            }
+            ASSERT_EQ(osc.phase, expected) << "block " << block;
+        }
+    }
+}
+
 TEST_F(OscillatorTest, RandomStartPicksOneWholeSamplePhaseForBothReaders)
 {
     WaveSlot markers;
