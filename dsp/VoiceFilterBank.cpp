@@ -194,7 +194,13 @@ void VoiceFilterBank::addVoice(int count, const float* input, VoiceFilterState* 
 
 void VoiceFilterBank::flush(int count, float* outFirst, float* outSecond)
 {
-    if (lanesFilled <= 0) return;
+    // A batch count written from outside the lanes' range holds no waiting
+    // voice, only lanes that have already run: start the next batch afresh.
+    if (lanesFilled <= 0 || lanesFilled > kFilterBankLanes)
+    {
+        lanesFilled = 0;
+        return;
+    }
     count = count < 0 ? 0 : (count > kFilterBankMaxBlock ? kFilterBankMaxBlock : count);
     for (int lane = lanesFilled; lane < kFilterBankLanes; ++lane)
     {

@@ -574,3 +574,30 @@ TEST_F(FilterBank, FormantSoftClipAndSilence)
     EXPECT_TRUE(
         std::all_of(silent.first.begin(), silent.first.end(), [](float s) { return s == 0.0f; }));
 }
+
+// A batch count written from outside the lanes' range holds no waiting
+// voices: the flush runs nothing again and starts the next batch afresh.
+TEST_F(FilterBank, FlushWithAnOutOfRangeBatchCountRunsNothing)
+{
+    const std::vector<float> x = sine(4 * kBlock, 300, 1.0);
+    const std::vector<float> amp(kBlock, 1.0f);
+    std::vector<VoiceFilterState> states(4);
+    Output out{std::vector<float>(4 * kBlock), std::vector<float>(4 * kBlock)};
+    bank.lanesFilled = 0;
+    for (VoiceFilterState& s : states)
+        bank.addVoice(kBlock, x.data(), &s, {nullptr, 0.5f}, {nullptr, 0.5f}, {nullptr, 0.5f},
+                      {nullptr, 0.5f}, {nullptr, 0.0f}, {nullptr, 0.5f}, amp.data(),
+                      out.first.data(), out.second.data());
+    const Output ran = out;
+    const std::vector<VoiceFilterState> after = states;
+    for (int filled : {5, 1000})
+    {
+        bank.lanesFilled = filled;
+        bank.flush(kBlock, out.first.data(), out.second.data());
+        EXPECT_EQ(bank.lanesFilled, 0) << filled;
+        EXPECT_EQ(out.first, ran.first) << filled;
+        EXPECT_EQ(out.second, ran.second) << filled;
+        for (size_t i = 0; i < states.size(); ++i)
+            EXPECT_EQ(states[i].section[0].band, after[i].section[0].band) << filled;
+    }
+}
