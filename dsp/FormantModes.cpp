@@ -20,7 +20,7 @@ const int formantVowelPairs[3][2] = {{0, 3}, {7, 9}, {1, 4}};
 
 namespace
 {
-constexpr float kResonanceFactor[kFormantsPerVowel] = {0.5f, 0.72f, 0.8f};
+constexpr double kResonanceFactor[kFormantsPerVowel] = {0.5, 0.72, 0.8};
 constexpr float kOutputWeight[kFormantsPerVowel] = {0.9f, 0.6f, 0.2f};
 // Just inside the turning points (+-4.0825) of z - 0.02 z^3.
 constexpr float kSoftClipLimit = 4.07f;
