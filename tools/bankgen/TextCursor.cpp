@@ -43,7 +43,8 @@ bool TextCursor::accept(std::string_view token)
     return true;
 }
 
-bool TextCursor::readNumber(double& value)
+template <typename T, typename EndsToken>
+bool TextCursor::readValue(T& value, EndsToken endsToken)
 {
     skipBlanks();
     size_t start = pos_;
@@ -52,26 +53,20 @@ bool TextCursor::readNumber(double& value)
     const char* last = text_.data() + text_.size();
     const auto result = std::from_chars(first, last, value);
     if (result.ec != std::errc()) return false;
-    // A number must end at a blank or a separator, not run into a word.
-    if (result.ptr != last && std::isalpha(static_cast<unsigned char>(*result.ptr))) return false;
+    if (result.ptr != last && !endsToken(static_cast<unsigned char>(*result.ptr))) return false;
     pos_ = static_cast<size_t>(result.ptr - text_.data());
     return true;
 }
 
+bool TextCursor::readNumber(double& value)
+{
+    // A number must end at a blank or a separator, not run into a word.
+    return readValue(value, [](unsigned char c) { return !std::isalpha(c); });
+}
+
 bool TextCursor::readInteger(long& value)
 {
-    skipBlanks();
-    size_t start = pos_;
-    if (start < text_.size() && text_[start] == '+') ++start;
-    const char* first = text_.data() + start;
-    const char* last = text_.data() + text_.size();
-    const auto result = std::from_chars(first, last, value);
-    if (result.ec != std::errc()) return false;
-    if (result.ptr != last &&
-        (std::isalnum(static_cast<unsigned char>(*result.ptr)) || *result.ptr == '.'))
-        return false;
-    pos_ = static_cast<size_t>(result.ptr - text_.data());
-    return true;
+    return readValue(value, [](unsigned char c) { return !std::isalnum(c) && c != '.'; });
 }
 
 bool TextCursor::readQuoted(std::string& value)

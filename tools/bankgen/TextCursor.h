@@ -30,6 +30,10 @@ public:
     std::string_view rest();
 
 private:
+    // Reads a number of type T after blanks; the character that follows it
+    // must not make it part of a longer token (endsToken decides).
+    template <typename T, typename EndsToken> bool readValue(T& value, EndsToken endsToken);
+
     std::string_view text_;
     size_t pos_ = 0;
 };
