@@ -2,7 +2,7 @@
 
 #include "platform/os/Module.h"
 #include "platform/os/UserSettings.h"
-#include "plugin/TextCopy.h"
+#include "platform/vst2/AudioEffect.h"
 
 #include <cctype>
 #include <climits>
@@ -110,7 +110,7 @@ InstallSettings::InstallSettings()
     }
     if (skinCount == 0)
     {
-        copyText(skinNames[0], kDefaultSkinName, kSkinNameSize);
+        AudioEffect::copyString(skinNames[0], kDefaultSkinName, kSkinNameSize);
         std::memcpy(skinColours[0], kDefaultSkinColour, 4);
         skinCount = 1;
         currentSkin = 0;
@@ -126,7 +126,7 @@ void InstallSettings::setSkin(int32_t index)
     std::snprintf(text, sizeof text, "%d", index);
     writeSettingString(kSettingsKey, kCurrentSkinValue, text);
     currentSkin = index;
-    copyText(currentSkinDir, skinNames[index], sizeof currentSkinDir);
+    AudioEffect::copyString(currentSkinDir, skinNames[index], sizeof currentSkinDir);
 }
 
 void InstallSettings::readSkinIndex(FILE* file)

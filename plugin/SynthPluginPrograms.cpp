@@ -6,7 +6,6 @@
 #include "plugin/SynthPlugin.h"
 
 #include "plugin/ParameterTable.h"
-#include "plugin/TextCopy.h"
 
 #include <cstring>
 
@@ -75,7 +74,7 @@ void SynthPlugin::setProgram(int32_t index)
 
 void SynthPlugin::setProgramName(const char* name)
 {
-    copyText(currentRecord().name, name, kProgramNameBytes);
+    copyString(currentRecord().name, name, kProgramNameBytes);
 }
 
 void SynthPlugin::getProgramName(char* name)
