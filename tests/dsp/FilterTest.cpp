@@ -1,7 +1,7 @@
 #include "dsp/Filter.h"
 #include "dsp/Globals.h"
 #include "dsp/Tables.h"
-#include "fx/SignalMeasure.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +213,7 @@ TEST_F(FilterTest, ModulatedResonanceIsHeldWithinItsRange)
     // number, which leaves the filter running.
     const std::vector<float> none = render(-1.0f);
     EXPECT_EQ(render(NAN), none);
-    EXPECT_GT(measure::rms(none, 1024, 1024), 1e-6);
+    EXPECT_GT(measure::rms(none, 1024, 2048), 1e-6);
     EXPECT_NE(render(0.4f), none);
 }
 

@@ -6,6 +6,7 @@
 #include "dsp/Globals.h"
 #include "dsp/Oscillator.h"
 #include "dsp/Tables.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -73,19 +74,7 @@ std::vector<float> renderBlocks(Oscillator& osc, const VoiceBlockParams& params,
 // Frequency in cycles per sample from the upward zero crossings.
 double crossingFrequency(const std::vector<float>& x)
 {
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (size_t i = 1; i < x.size(); ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double at = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-            if (first < 0.0)
-                first = at;
-            else
-                ++crossings;
-            last = at;
-        }
-    return crossings / (last - first);
+    return measure::crossingsPerSample(x, 0, x.size());
 }
 
 // The period in samples: the first clear dip of the cumulative-mean

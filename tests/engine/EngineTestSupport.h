@@ -7,6 +7,7 @@
 #include "dsp/Globals.h"
 #include "dsp/Tables.h"
 #include "engine/SynthEngine.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -63,33 +64,13 @@ struct Stereo
     std::vector<float> out1;
 };
 
-// Frequency from the rising zero crossings of samples [begin, end).
+// Frequency in Hz from the rising zero crossings of samples [begin, end).
 inline double measureFrequency(const std::vector<float>& x, size_t begin, size_t end)
 {
-    double first = -1.0;
-    double last = -1.0;
-    int crossings = 0;
-    for (size_t i = begin + 1; i < end; ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-            if (first < 0.0)
-                first = t;
-            else
-                ++crossings;
-            last = t;
-        }
-    if (crossings < 1) return 0.0;
-    return crossings * static_cast<double>(gSampleRate) / (last - first);
+    return measure::crossingsPerSample(x, begin, end) * gSampleRate;
 }
 
-inline double rms(const std::vector<float>& x, size_t begin, size_t end)
-{
-    double sum = 0.0;
-    for (size_t i = begin; i < end; ++i)
-        sum += static_cast<double>(x[i]) * x[i];
-    return end > begin ? std::sqrt(sum / static_cast<double>(end - begin)) : 0.0;
-}
+using measure::rms;
 
 // Equal temperament at concert pitch: note 69 is A at 440 Hz.
 inline double noteHz(double note)

@@ -1,5 +1,5 @@
 #include "fx/FX_ChorusDelay.h"
-#include "fx/SignalMeasure.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -44,17 +44,7 @@ int echoDelay(const Settings& s, float modulationValue, bool modulated)
 // Frequency from the positive-going zero crossings of y[begin .. end-1].
 double zeroCrossingHz(const std::vector<float>& y, int begin, int end)
 {
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (int i = begin + 1; i < end; ++i)
-        if (y[i - 1] < 0.0f && y[i] >= 0.0f)
-        {
-            const double t = i - 1 + y[i - 1] / (y[i - 1] - y[i]);
-            if (first < 0.0) first = t;
-            last = t;
-            ++crossings;
-        }
-    return (crossings - 1) / (last - first) * kRate;
+    return measure::crossingsPerSample(y, begin, end) * kRate;
 }
 } // namespace
 
@@ -175,5 +165,5 @@ TEST(ChorusDelayTest, SetLengthRefusesShortRings)
     Settings s;
     s.base = 0.5f;
     const std::vector<float> y = run(chorus, measure::sine(300.0, kRate, 2000, 0.5), s);
-    EXPECT_GT(measure::rms(y, 1000, 1000), 0.3);
+    EXPECT_GT(measure::rms(y, 1000, 2000), 0.3);
 }

@@ -1,6 +1,6 @@
 #include "dsp/Globals.h"
 #include "fx/FX_Delay.h"
-#include "fx/SignalMeasure.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "dsp/Globals.h"
 #include "dsp/Tables.h"
 #include "fx/FX_Distort.h"
-#include "fx/SignalMeasure.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 

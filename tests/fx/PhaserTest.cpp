@@ -1,5 +1,5 @@
 #include "fx/FX_Phaser.h"
-#include "fx/SignalMeasure.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ TEST(PhaserTest, LimitCoefficients)
         impulseResponse(phaser(kNyquist, kNyquist, 0.0f), 0.0f, 0.5f, 32);
     EXPECT_NEAR(delayed[0], 1.0f, 1e-6);
     EXPECT_NEAR(delayed[10], 0.5f, 1e-6);
-    EXPECT_NEAR(measure::rms(delayed, 11, 21), 0.0, 1e-6);
+    EXPECT_NEAR(measure::rms(delayed, 11, 32), 0.0, 1e-6);
 }
 
 TEST(PhaserTest, FeedbackSharpensAndMixZeroIsDry)

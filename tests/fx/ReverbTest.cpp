@@ -1,6 +1,6 @@
 #include "dsp/Globals.h"
 #include "fx/FX_Reverb.h"
-#include "fx/SignalMeasure.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ double decayDbPerSecond(const std::vector<float>& y)
     std::vector<double> t, level;
     for (int w = 1; (w + 1) * window <= static_cast<int>(y.size()); ++w)
     {
-        const double dB = measure::dB(measure::rms(y, w * window, window));
+        const double dB = measure::dB(measure::rms(y, w * window, (w + 1) * window));
         if (dB < -90.0) break;
         t.push_back(w * 0.1);
         level.push_back(dB);
@@ -89,7 +89,7 @@ TEST_F(ReverbTest, ZeroLengthPassesTheLinesOnce)
     reverb->setLength(0.0f);
     const Stereo y = impulseResponse(*reverb, 8192);
     EXPECT_GT(measure::rms(y.first, 0, 1100), 1e-3);
-    EXPECT_LT(measure::rms(y.first, 2400, 4000), 1e-4);
+    EXPECT_LT(measure::rms(y.first, 2400, 6400), 1e-4);
 }
 
 TEST_F(ReverbTest, PanWeightsSpreadTheLinesOverBothOutputs)
@@ -143,7 +143,7 @@ TEST_F(ReverbTest, ConstantInputIsTakenOut)
     std::vector<float> first(2 * kRate, 0.5f), second(2 * kRate, 0.5f);
     reverb->process(first.data(), second.data(), 2 * kRate, 1.0f, 0.0f);
     EXPECT_GT(measure::rms(first, 0, 1000), 0.1);
-    EXPECT_LT(measure::rms(first, kRate, kRate), 1e-4);
+    EXPECT_LT(measure::rms(first, kRate, 2 * kRate), 1e-4);
 }
 
 TEST_F(ReverbTest, RetuneRetimesTheLinesForANewRate)

@@ -149,11 +149,3 @@ int firstAbove(const std::vector<float>& samples, float threshold, size_t from)
         if (std::fabs(samples[i]) > threshold) return static_cast<int>(i);
     return -1;
 }
-
-double rms(const std::vector<float>& samples, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += double(samples[i]) * samples[i];
-    return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
-}

@@ -4,6 +4,7 @@
 // state of a newly loaded library and touches no real settings.
 #pragma once
 
+#include "support/SignalMeasure.h"
 #include "tools/qmrender/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -57,4 +58,4 @@ protected:
 
 // Index of the first sample whose magnitude exceeds threshold, or -1.
 int firstAbove(const std::vector<float>& samples, float threshold = 0.0f, size_t from = 0);
-double rms(const std::vector<float>& samples, size_t from, size_t to);
+using measure::rms;

@@ -1,8 +1,10 @@
-// Test signals and measurements shared by the filter and effect tests: sines,
-// impulses, the level of one frequency (Hann-windowed DFT bin), RMS, decibels.
+// Test signals and measurements shared by the test suites: sines, impulses,
+// the level of one frequency (Hann-windowed DFT bin), RMS, decibels, and the
+// frequency read from zero crossings.
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <vector>
 
@@ -40,12 +42,32 @@ inline double amplitudeAt(const std::vector<float>& x, double hz, double sampleR
     return 2.0 * std::hypot(re, im) / windowSum;
 }
 
-inline double rms(const std::vector<float>& x, int begin, int count)
+// RMS of x[begin .. end-1]; 0 for an empty range.
+inline double rms(const std::vector<float>& x, size_t begin, size_t end)
 {
     double sum = 0.0;
-    for (int i = begin; i < begin + count; ++i)
+    for (size_t i = begin; i < end; ++i)
         sum += static_cast<double>(x[i]) * x[i];
-    return std::sqrt(sum / count);
+    return end > begin ? std::sqrt(sum / static_cast<double>(end - begin)) : 0.0;
+}
+
+// Frequency in cycles per sample from the rising zero crossings of
+// x[begin .. end-1], interpolated between samples; 0 with fewer than two.
+inline double crossingsPerSample(const std::vector<float>& x, size_t begin, size_t end)
+{
+    double first = -1.0, last = -1.0;
+    int cycles = 0;
+    for (size_t i = begin + 1; i < end; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            else
+                ++cycles;
+            last = t;
+        }
+    return cycles > 0 ? cycles / (last - first) : 0.0;
 }
 
 inline double dB(double ratio)
