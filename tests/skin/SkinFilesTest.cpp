@@ -4,6 +4,7 @@
 // draws transparently, captions clear of the controls, and the built-in
 // digit strip and spin arrows.
 #include "editor/PageLayout.h"
+#include "platform/gui/CBitmap.h"
 #include "plugin/InstallSettings.h"
 #include "tools/skingen/Canvas.h"
 #include "tools/skingen/Captions.h"
@@ -128,6 +129,21 @@ TEST_P(SkinFolder, EveryFileIsAWholeBitmapFile)
         const auto& img = skin[static_cast<SkinBitmap>(i)];
         const uintmax_t rowBytes = (uintmax_t(img.width) * 3 + 3) / 4 * 4;
         EXPECT_EQ(std::filesystem::file_size(path), 54 + rowBytes * img.height) << path;
+    }
+}
+
+// The window toolkit's own reader loads each file as written, pixel for pixel.
+TEST_P(SkinFolder, TheToolkitLoadsEveryFileAsWritten)
+{
+    for (auto& [b, img] : skin.images)
+    {
+        const std::string path = kSkinsDir + "/" + GetParam() + "/" + layout::skinBitmapFile(b);
+        CBitmap* bitmap = new CBitmap(path.c_str());
+        EXPECT_TRUE(bitmap->isLoaded()) << path;
+        EXPECT_EQ(bitmap->getWidth(), img.width) << path;
+        EXPECT_EQ(bitmap->getHeight(), img.height) << path;
+        EXPECT_EQ(bitmap->pixels().data(), img.pixels) << path;
+        bitmap->forget();
     }
 }
 
@@ -456,11 +472,16 @@ class BuiltinBitmap : public testing::TestWithParam<BuiltinSize>
 {
 };
 
-TEST_P(BuiltinBitmap, HasItsSize)
+TEST_P(BuiltinBitmap, HasItsSizeAndLoadsInTheToolkit)
 {
     const Image img = loadBuiltin(GetParam().id);
     EXPECT_EQ(img.width, GetParam().width);
     EXPECT_EQ(img.height, GetParam().height);
+    const std::string path = kBuiltinDir + "/Bitmap" + std::to_string(GetParam().id) + ".bmp";
+    CBitmap* bitmap = new CBitmap(path.c_str());
+    EXPECT_TRUE(bitmap->isLoaded());
+    EXPECT_EQ(bitmap->pixels().data(), img.pixels);
+    bitmap->forget();
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, BuiltinBitmap,

@@ -215,17 +215,23 @@ void composePage(cairo_t* cr, double ox, double oy, const Skin& skin, const Buil
                  layout::kSpinArrowWidth, layout::kSpinArrowHeight);
             break;
         }
+        // The kit's default colours: white text on black.
         case ControlClass::TextEdit:
-            menuText(cr, r, "Glass Choir", 0);
+            cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_fill(cr);
+            setFont(cr, 8, Weight::Regular);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            drawTextCentred(cr, "Glass Choir", r.left + r.width() / 2.0, r.top + r.height() / 2.0);
             break;
         case ControlClass::TextLabel:
             cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.width() - 1, r.height() - 1);
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_fill_preserve(cr);
-            setColour(cr, skin.entry.colour);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_set_line_width(cr, 1);
             cairo_stroke(cr);
             setFont(cr, 7, Weight::Regular);
-            setColour(cr, skin.entry.colour);
             drawTextCentred(cr, "1.250", r.left + r.width() / 2.0, r.top + r.height() / 2.0);
             break;
         case ControlClass::MultiEnvView:
