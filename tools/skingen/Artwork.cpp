@@ -175,6 +175,17 @@ Image paintKnobTick(const Theme& t)
 
 // ---- buttons and switches ------------------------------------------------
 
+double luma(Rgb c)
+{
+    return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+}
+
+// Lettering on a switch body: dark on light metal, light on dark.
+Rgb textOnMetal(const Theme& t)
+{
+    return luma(t.metal) > 0.5 ? darker(t.metal, 0.75) : t.tabText;
+}
+
 // A raised body filling a w by h image slot at (0, y).
 void buttonBody(cairo_t* cr, const Theme& t, double y, double w, double h, bool pressed)
 {
@@ -272,7 +283,7 @@ Image paintSerPar(const Theme& t)
         buttonBody(cr, t, y, s.width, h, false);
         lamp(cr, t, 3.5, y + 3.5, 3, h - 7, true);
         setFont(cr, 7, Weight::Bold);
-        setColour(cr, t.tabText);
+        setColour(cr, textOnMetal(t));
         drawTextCentred(cr, names[state], 19, y + h / 2.0);
     }
     return cv.flatten(t.card);
@@ -302,7 +313,7 @@ Image paintSourceSwitch(const Theme& t)
                 cairo_fill(cr);
             }
             setFont(cr, 7, Weight::Bold);
-            setColour(cr, on ? darker(t.accent, 0.8) : t.tabText, on ? 1.0 : 0.55);
+            setColour(cr, on ? darker(t.accent, 0.8) : textOnMetal(t), on ? 1.0 : 0.6);
             drawTextCentred(cr, names[seg], x + w / 2, y + h / 2.0);
         }
         cairo_set_line_width(cr, 1);
@@ -347,7 +358,7 @@ void paintTab(cairo_t* cr, const Theme& t, double x, double y, double w, double 
         cairo_fill(cr);
     }
     setFont(cr, 8, Weight::Bold);
-    setColour(cr, look == 2 ? t.tabText : t.tabText, look == 0 ? 0.6 : 1.0);
+    setColour(cr, t.tabText, look == 0 ? 0.6 : 1.0);
     drawTextCentred(cr, text, w / 2, 3 + (h - 5) / 2.0);
     cairo_restore(cr);
 }
@@ -388,15 +399,16 @@ Image paintTrack(const Theme& t, SkinBitmap which, bool centreMark)
         else
             cairo_rectangle(cr, along, side, l, a);
     };
-    // Scale marks on both sides, eleven steps along the handle's travel.
+    // Scale marks on the outer side (left of a vertical track, under a
+    // horizontal one), eleven steps along the handle's travel.
     const double margin = 6;
     for (int k = 0; k <= 10; ++k)
     {
         const double at = std::round(margin + (len - 2 * margin) * k / 10.0);
         const bool major = k % 5 == 0;
-        setColour(cr, t.caption, major ? 0.7 : 0.4);
-        rect(at, 0, 1, major ? 3 : 2);
-        rect(at, across - (major ? 3 : 2), 1, major ? 3 : 2);
+        const double mark = major ? 3 : 2;
+        setColour(cr, t.caption, major ? 0.75 : 0.35);
+        rect(at, vertical ? 0 : across - mark, 1, mark);
     }
     // The slot.
     const double slot = 4;
