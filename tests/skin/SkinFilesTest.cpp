@@ -4,11 +4,13 @@
 // draws transparently, captions clear of the controls, and the built-in
 // digit strip and spin arrows.
 #include "editor/PageLayout.h"
+#include "engine/VectorPad.h"
 #include "platform/gui/CBitmap.h"
 #include "plugin/InstallSettings.h"
 #include "tools/skingen/Canvas.h"
 #include "tools/skingen/Captions.h"
 #include "tools/skingen/Image.h"
+#include "tools/skingen/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -348,6 +350,37 @@ TEST_P(SkinFolder, KnobEdgesBlendWithTheFlatPanelBehindThem)
                             << y;
                     }
                 }
+        }
+    }
+}
+
+uint32_t packed(Rgb c)
+{
+    return uint32_t(std::lround(c.r * 255)) << 16 | uint32_t(std::lround(c.g * 255)) << 8 |
+           uint32_t(std::lround(c.b * 255));
+}
+
+// The vector pad's face marks corners 1 to 3 where the engine puts them: a
+// ring in the skin's accent colour round each corner point.
+TEST_P(SkinFolder, VectorPadFaceMarksTheEnginesCornerPoints)
+{
+    const Theme* theme = nullptr;
+    for (const Theme* t : kThemes)
+        if (GetParam() == t->folder) theme = t;
+    if (!theme) GTEST_SKIP() << "a skin not made by the generator";
+    const Image& face = skin[SkinBitmap::VectorFace];
+    const uint32_t accent = packed(theme->accent);
+    constexpr double kRingRadius = 6.5;
+    for (const VectorPoint& corner : kVectorPadCorners)
+    {
+        const double cx = face.width * double(corner.x), cy = face.height * double(corner.y);
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+        {
+            const int x = int(std::floor(cx + dx * kRingRadius));
+            const int y = int(std::floor(cy + dy * kRingRadius));
+            EXPECT_LT(distance(face.at(x, y), accent), 90)
+                << "no ring at " << x << "," << y << " round corner " << corner.x << ","
+                << corner.y;
         }
     }
 }
