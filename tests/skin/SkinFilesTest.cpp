@@ -505,7 +505,7 @@ class BuiltinBitmap : public testing::TestWithParam<BuiltinSize>
 {
 };
 
-TEST_P(BuiltinBitmap, HasItsSizeAndLoadsInTheToolkit)
+TEST_P(BuiltinBitmap, HasItsSizeAndLoadsInTheToolkitFromFileAndResource)
 {
     const Image img = loadBuiltin(GetParam().id);
     EXPECT_EQ(img.width, GetParam().width);
@@ -515,6 +515,11 @@ TEST_P(BuiltinBitmap, HasItsSizeAndLoadsInTheToolkit)
     EXPECT_TRUE(bitmap->isLoaded());
     EXPECT_EQ(bitmap->pixels().data(), img.pixels);
     bitmap->forget();
+    // Compiled in, as the plug-in embeds them, and found by resource id.
+    CBitmap* builtin = new CBitmap(int32_t(GetParam().id));
+    EXPECT_TRUE(builtin->isLoaded());
+    EXPECT_EQ(builtin->pixels().data(), img.pixels);
+    builtin->forget();
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, BuiltinBitmap,
