@@ -251,7 +251,7 @@ Image paintCheckbox(const Theme& t)
         setColour(cr, darker(t.well, 0.2));
         cairo_fill(cr);
         roundedRect(cr, 1.5, y + 1.5, s.width - 3, h - 3, 2);
-        cairo_set_source_rgba(cr, 1, 1, 1, t.darkCaps ? 0.35 : 0.12);
+        cairo_set_source_rgba(cr, 1, 1, 1, t.lightPanel ? 0.35 : 0.12);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
         if (state == 1)
@@ -721,7 +721,7 @@ void controlSurround(cairo_t* cr, const Theme& t, const layout::ControlRow& row,
         cairo_fill(cr);
         cairo_move_to(cr, r.left - 1, r.bottom + 1.5);
         cairo_line_to(cr, r.right + 1, r.bottom + 1.5);
-        cairo_set_source_rgba(cr, 1, 1, 1, t.darkCaps ? 0.6 : 0.08);
+        cairo_set_source_rgba(cr, 1, 1, 1, t.lightPanel ? 0.6 : 0.08);
         cairo_stroke(cr);
         if (row.cls == ControlClass::TextEdit)
         {
@@ -774,7 +774,7 @@ void paintCard(cairo_t* cr, const Theme& t, const layout::Section& s)
         }
     // A light top edge, as of a panel lit from above.
     cairo_set_line_width(cr, 1);
-    cairo_set_source_rgba(cr, 1, 1, 1, t.darkCaps ? 0.7 : 0.09);
+    cairo_set_source_rgba(cr, 1, 1, 1, t.lightPanel ? 0.7 : 0.09);
     cairo_move_to(cr, s.box.left + 5, s.box.top + 1.5);
     cairo_line_to(cr, s.box.right - 5, s.box.top + 1.5);
     cairo_stroke(cr);
