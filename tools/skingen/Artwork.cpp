@@ -597,15 +597,22 @@ Image paintXYPolar(const Theme& t)
     setColour(cr, t.screenInk, 0.9);
     cairo_arc(cr, c + 0.5, c + 0.5, 3, 0, 2 * M_PI);
     cairo_fill(cr);
-    // The angle runs from the top (0) anticlockwise round through the left (0.75).
+    // The angle grows clockwise: 0 at the top, 0.25 right, 0.5 below, 0.75
+    // left, back to 1 at the top; the visible quarter shows 0.75 to 1.
+    const double arc = 40, from = M_PI + 0.12, to = 1.5 * M_PI - 0.16;
     cairo_set_line_width(cr, 1.2);
-    cairo_arc_negative(cr, c + 0.5, c + 0.5, 40, -M_PI / 2 - 0.12, -M_PI + 0.15);
+    cairo_arc(cr, c + 0.5, c + 0.5, arc, from, to);
     cairo_stroke(cr);
-    arrow(cr, c + 0.5 - 40 * std::cos(0.15) + 0.2, c - 40 * std::sin(0.15) - 1, c + 0.5 - 40,
-          c + 2);
-    inkText(cr, t, "0.75", int(c) - 60, int(c) + 4, 7, Weight::Bold);
-    inkText(cr, t, "0", int(c) + 4, int(c) - 60, 7, Weight::Bold);
-    inkText(cr, t, "r", int(c) - 26, int(c) - 28, 7, Weight::Regular, 0.8);
+    const double tipX = c + 0.5 + arc * std::cos(to + 0.1),
+                 tipY = c + 0.5 + arc * std::sin(to + 0.1);
+    arrow(cr, c + 0.5 + arc * std::cos(to), c + 0.5 + arc * std::sin(to), tipX, tipY);
+    inkText(cr, t, "0.75", int(c) - 62, int(c) + 4, 7, Weight::Bold);
+    inkText(cr, t, "0 / 1", int(c) - 24, int(c) - 62, 7, Weight::Bold);
+    // The radius: 0 at the centre, 1 at an edge's middle, about 1.41 in a corner.
+    setColour(cr, t.screenInk, 0.8);
+    cairo_set_line_width(cr, 1);
+    arrow(cr, c - 4, c - 4, c - 48, c - 48);
+    inkText(cr, t, "r", int(c) - 40, int(c) - 56, 7, Weight::Regular, 0.9);
     inkText(cr, t, "POLAR", 8, 8, 7, Weight::Bold, 0.85);
     innerRim(cr, s.width, s.height);
     return cv.flatten(t.screenBottom);
