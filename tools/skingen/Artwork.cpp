@@ -756,6 +756,75 @@ void controlSurround(cairo_t* cr, const Theme& t, const layout::ControlRow& row,
     }
 }
 
+// The little picture after a card's title, drawn as a line in its box.
+void paintIcon(cairo_t* cr, const Theme& t, layout::SectionIcon icon, const layout::Rect& box)
+{
+    using layout::SectionIcon;
+    const double x0 = box.left + 0.5, x1 = box.right - 0.5;
+    const double y0 = box.top + 0.5, y1 = box.bottom - 0.5;
+    const double w = x1 - x0, h = y1 - y0;
+    cairo_new_path(cr);
+    switch (icon)
+    {
+    case SectionIcon::Saw:
+        cairo_move_to(cr, x0, y1);
+        cairo_line_to(cr, x0 + w / 2, y0);
+        cairo_line_to(cr, x0 + w / 2, y1);
+        cairo_line_to(cr, x1, y0);
+        cairo_line_to(cr, x1, y1);
+        break;
+    case SectionIcon::Triangle:
+        cairo_move_to(cr, x0 + w * 0.2, y0);
+        cairo_line_to(cr, x0 + w * 0.8, y0 + h / 2);
+        cairo_line_to(cr, x0 + w * 0.2, y1);
+        cairo_close_path(cr);
+        break;
+    case SectionIcon::Lowpass:
+        cairo_move_to(cr, x0, y0 + h * 0.35);
+        cairo_line_to(cr, x0 + w * 0.45, y0 + h * 0.35);
+        cairo_curve_to(cr, x0 + w * 0.6, y0 + h * 0.35, x0 + w * 0.62, y0, x0 + w * 0.68, y0);
+        cairo_curve_to(cr, x0 + w * 0.74, y0, x0 + w * 0.78, y1, x1, y1);
+        break;
+    case SectionIcon::Envelope:
+        cairo_move_to(cr, x0, y1);
+        cairo_line_to(cr, x0 + w * 0.2, y0);
+        cairo_line_to(cr, x0 + w * 0.4, y0 + h * 0.45);
+        cairo_line_to(cr, x0 + w * 0.7, y0 + h * 0.45);
+        cairo_line_to(cr, x1, y1);
+        break;
+    case SectionIcon::Curve:
+        cairo_move_to(cr, x0, y1);
+        cairo_curve_to(cr, x0 + w * 0.1, y0, x0 + w * 0.3, y0, x0 + w * 0.5, y0 + h * 0.6);
+        cairo_curve_to(cr, x0 + w * 0.65, y1, x0 + w * 0.8, y0 + h * 0.2, x1, y0 + h * 0.4);
+        break;
+    case SectionIcon::Sine:
+        cairo_move_to(cr, x0, y0 + h / 2);
+        for (int i = 1; i <= 24; ++i)
+            cairo_line_to(cr, x0 + w * i / 24.0, y0 + h / 2 - h / 2 * std::sin(i * M_PI / 6));
+        break;
+    case SectionIcon::Steps:
+    {
+        // Notes of an arpeggio, up and back.
+        constexpr double kLevels[4] = {0.25, 0.6, 1.0, 0.6};
+        cairo_move_to(cr, x0, y1);
+        for (int i = 0; i < 4; ++i)
+        {
+            const double level = y1 - h * kLevels[i];
+            cairo_line_to(cr, x0 + w * i / 4.0, level);
+            cairo_line_to(cr, x0 + w * (i + 1) / 4.0, level);
+        }
+        cairo_line_to(cr, x1, y1);
+        break;
+    }
+    case SectionIcon::None:
+        return;
+    }
+    cairo_set_line_width(cr, 1.1);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    setColour(cr, t.title, 0.7);
+    cairo_stroke(cr);
+}
+
 void cardPath(cairo_t* cr, const layout::Rect& r)
 {
     roundedRect(cr, r.left, r.top, r.width(), r.height(), 5);
@@ -870,6 +939,7 @@ Image paintPage(const Theme& t, std::span<const layout::ControlRow> rows,
         setColour(cr, t.title);
         cairo_move_to(cr, title.penX, title.penY);
         cairo_show_text(cr, title.text.c_str());
+        if (!title.icon.empty()) paintIcon(cr, t, s.icon, title.icon);
     }
     setCaptionFont(cr);
     setColour(cr, t.caption);
