@@ -127,6 +127,20 @@ TEST(OptionMenu, EntriesFillColumnsOfTheGivenCount)
     EXPECT_EQ(m.menu->getCurrent(), 9);
 }
 
+TEST(OptionMenu, AListTallerThanTheScreenWrapsIntoColumnsAndStaysOnIt)
+{
+    MenuFixture m(60); // no count per column: one column would be 960 pixels
+    m.menu->setViewSize(CRect(700, 500, 760, 515));
+    m.ed.window().click({720, 507});
+    CMenuPopup* popup = m.ed.frame()->getPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->columns(), 2);
+    CRect screen(0, 0, 800, 600);
+    EXPECT_EQ(popup->rect().intersection(screen), popup->rect());
+    m.ed.window().click(m.entryCentre(59));
+    EXPECT_EQ(m.menu->getCurrent(), 59);
+}
+
 TEST(OptionMenu, ListenerMayRebuildTheEntriesInsideItsReport)
 {
     MenuFixture m(6);
