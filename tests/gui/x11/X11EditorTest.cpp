@@ -14,10 +14,15 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,6 +180,26 @@ protected:
         return p;
     }
 
+    // The screen around the editor as a PNG in build/gui-artefacts/.
+    bool screenshot(const std::string& name, int width, int height)
+    {
+        XImage* image = XGetImage(display, DefaultRootWindow(display), kParentX, kParentY,
+                                  unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        if (!image) return false;
+        std::vector<uint8_t> rgb;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                unsigned long p = XGetPixel(image, x, y);
+                rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+            }
+        XDestroyImage(image);
+        std::string dir = std::string(QM_BINARY_DIR) + "/gui-artefacts";
+        std::filesystem::create_directories(dir);
+        return stbi_write_png((dir + "/" + name).c_str(), width, height, 3, rgb.data(),
+                              width * 3) != 0;
+    }
+
     std::vector<HostCall> callsOf(int32_t opcode)
     {
         std::vector<HostCall> out;
@@ -240,6 +265,7 @@ TEST_F(X11Editor, MenuPopupChoosesAnEntryAndAPressOutsideDismissesIt)
     // The popup is an override-redirect window on the root, over the editor.
     uint32_t under = screenPixel(kMenuLeft + 30, kMenuBottom + 1 + kMenuEntryHeight * 2 + 8);
     EXPECT_NE(under, kBackgroundColour);
+    EXPECT_TRUE(screenshot("x11-fixture-menu-open.png", kWidth + 40, kHeight + 40));
     click(kMenuLeft + 30, kMenuBottom + 1 + kMenuEntryHeight * 2 + 8); // "Square"
     std::vector<HostCall> automation = callsOf(audioMasterAutomate);
     ASSERT_EQ(automation.size(), 1u);
