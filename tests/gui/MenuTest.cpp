@@ -96,7 +96,7 @@ TEST(OptionMenu, ValuesWithNoEntryLeaveTheMenuAsItWas)
 {
     MenuFixture m(4);
     m.menu->setValue(2.0f);
-    for (float v : {4.0f, 22.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
+    for (float v : {4.0f, 22.0f, -1.0f, -0.5f, std::numeric_limits<float>::quiet_NaN(),
                     std::numeric_limits<float>::infinity()})
     {
         m.menu->setValue(v);
