@@ -141,17 +141,20 @@ protected:
     }
 
     // XTest input at frame coordinates of the editor (inside the parent at
-    // its top-left).
+    // its top-left). Each waits until the server has taken the input, so the
+    // events are queued on the editor's connection before the next idle
+    // (whose drawing in turn is finished when idle returns, as the editor
+    // syncs with the server there).
     void moveTo(int x, int y)
     {
         XTestFakeMotionEvent(display, -1, kParentX + x, kParentY + y, CurrentTime);
-        XFlush(display);
+        XSync(display, False); // the server has handled it: its events wait for our idle
         idleFor(30);
     }
     void button(bool down)
     {
         XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-        XFlush(display);
+        XSync(display, False); // the server has handled it: its events wait for our idle
         idleFor(60);
     }
     void click(int x, int y)
@@ -165,7 +168,7 @@ protected:
         KeyCode code = XKeysymToKeycode(display, sym);
         XTestFakeKeyEvent(display, code, True, CurrentTime);
         XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XFlush(display);
+        XSync(display, False); // the server has handled it: its events wait for our idle
         idleFor(40);
     }
 
