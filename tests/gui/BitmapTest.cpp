@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace
@@ -327,6 +328,55 @@ TEST(BitmapDraw, StripOffsetSelectsTheImageAndStaysInsideTheBitmap)
     strip.drawTransparent(&context, CRect(2, 2, 4, 4), CPoint(0, 2));
     EXPECT_EQ(target.pixel(2, 2), 0x0000FFu);
     EXPECT_EQ(target.pixel(3, 3), 0x00FF00u);
+}
+
+} // namespace
+
+namespace
+{
+
+// Every bitmap the skin generator writes is read by the toolkit's reader:
+// each file of each skin in the index, and the four built-in bitmaps at
+// the sizes the editor relies on.
+TEST(GeneratedBitmaps, EverySkinFileAndBuiltInBitmapLoads)
+{
+    const char* names[] = {"ui1",         "ui2",          "knob",         "knob50",    "knob75",
+                           "knobtick",    "scrollhandle", "slider1",      "slider2",   "modslider",
+                           "modhandle",   "onoff",        "onoff2",       "checkbox",  "modpagetab",
+                           "mainpagetab", "serparswitch", "sourceswitch", "XYPad1",    "XYPad2",
+                           "XYPad3",      "qxytick",      "qXYPad2",      "qXYPadMask"};
+    std::ifstream index(std::string(QM_SKINS_DIR) + "/skindex.txt");
+    ASSERT_TRUE(index.good());
+    int skins = 0;
+    int r, g, b;
+    std::string folder;
+    while (index >> r >> g >> b >> folder)
+    {
+        ++skins;
+        for (const char* name : names)
+        {
+            std::string path = std::string(QM_SKINS_DIR) + "/" + folder + "/" + name + ".bmp";
+            CBitmap* bitmap = new CBitmap(path.c_str());
+            EXPECT_TRUE(bitmap->isLoaded()) << path;
+            EXPECT_GT(bitmap->getWidth(), 0) << path;
+            bitmap->forget();
+        }
+    }
+    EXPECT_GE(skins, 1);
+    struct
+    {
+        const char* name;
+        int32_t width, height;
+    } builtIn[] = {
+        {"Bitmap121", 7, 228}, {"Bitmap122", 12, 24}, {"Bitmap123", 12, 24}, {"Bitmap128", 32, 32}};
+    for (auto c : builtIn)
+    {
+        std::string path = std::string(QM_BITMAP_DIR) + "/" + c.name + ".bmp";
+        CBitmap bitmap(path.c_str());
+        EXPECT_TRUE(bitmap.isLoaded()) << path;
+        EXPECT_EQ(bitmap.getWidth(), c.width) << path;
+        EXPECT_EQ(bitmap.getHeight(), c.height) << path;
+    }
 }
 
 } // namespace
