@@ -186,6 +186,48 @@ TEST_P(DamagedBitmap, GivesThePlaceholder)
 INSTANTIATE_TEST_SUITE_P(Corpus, DamagedBitmap, ::testing::ValuesIn(damagedCases()),
                          [](const auto& info) { return info.param.name; });
 
+// Random damage to valid files of every depth: each either decodes to a
+// sane size or is refused, and (under the address sanitizer) never reads
+// outside its bytes.
+TEST(BitmapFile, RandomlyDamagedFilesDecodeOrAreRefusedSafely)
+{
+    std::vector<std::vector<uint8_t>> seeds;
+    for (const ValidCase& c : validCases())
+        seeds.push_back(buildBmp(c.spec));
+    uint32_t state = 12345; // fixed: the same corpus every run
+    auto next = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    int refused = 0;
+    for (int round = 0; round < 4000; ++round)
+    {
+        std::vector<uint8_t> data = seeds[next() % seeds.size()];
+        int edits = 1 + int(next() % 4);
+        for (int e = 0; e < edits; ++e)
+        {
+            size_t at = next() % std::min<size_t>(data.size(), 70); // mostly the headers
+            data[at] = uint8_t(next());
+        }
+        if (next() % 4 == 0) data.resize(next() % data.size());
+        data.shrink_to_fit();
+        CSurface out;
+        if (decodeBmp(data.data(), data.size(), out))
+        {
+            EXPECT_GT(out.width(), 0);
+            EXPECT_LE(out.width(), 4096);
+            EXPECT_GT(out.height(), 0);
+            EXPECT_LE(out.height(), 4096);
+        }
+        else
+        {
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 1000); // the damage mostly hit fields that matter
+}
+
 TEST(BitmapFile, PalettedWithPaletteCutOffIsRefused)
 {
     BmpSpec s = paletted(8, 4, 2, {0x101010});
