@@ -48,6 +48,7 @@ const auto* gEnvironment = ::testing::AddGlobalTestEnvironment(new ServerEnviron
 
 struct HostCall
 {
+    AEffect* from;
     int32_t opcode;
     int32_t index;
     float value;
@@ -56,7 +57,7 @@ std::vector<HostCall> gCalls;
 AEffect* gEffect = nullptr;
 int gNestedIdles = 0;
 
-intptr_t host(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt)
+intptr_t host(AEffect* from, int32_t opcode, int32_t index, intptr_t, void*, float opt)
 {
     switch (opcode)
     {
@@ -70,7 +71,7 @@ intptr_t host(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float op
     case audioMasterAutomate:
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
-        gCalls.push_back({opcode, index, opt});
+        gCalls.push_back({from, opcode, index, opt});
         return 1;
     default:
         return 0;
@@ -87,7 +88,7 @@ protected:
         ASSERT_TRUE(gServer && !gServer->display().empty()) << "Xvfb did not start";
         library = dlopen(QM_GUI_FIXTURE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
-        auto entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
+        entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
         ASSERT_NE(entry, nullptr);
         gCalls.clear();
         effect = gEffect = entry(host);
@@ -212,6 +213,7 @@ protected:
     }
 
     static constexpr int kParentX = 60, kParentY = 50;
+    VstPluginMainProc entry = nullptr;
     void* library = nullptr;
     AEffect* effect = nullptr;
     Display* display = nullptr;
@@ -350,6 +352,56 @@ TEST_F(X11Editor, ParentDestroyedBeforeCloseEndsQuietly)
     // Open again in a new parent.
     openEditor();
     EXPECT_EQ(gNestedIdles, 0); // the editor never asks the host for idle
+}
+
+TEST_F(X11Editor, TwoInstancesHaveWindowsAndInputOfTheirOwn)
+{
+    openEditor();
+    AEffect* second = entry(host);
+    ASSERT_NE(second, nullptr);
+    auto call = [second](int32_t opcode, void* ptr = nullptr)
+    { return second->dispatcher(second, opcode, 0, 0, ptr, 0.0f); };
+    call(effOpen);
+    // The second editor's parent sits right of the first one.
+    constexpr int kOffset = kWidth + 60;
+    Window otherParent =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), kParentX + kOffset, kParentY,
+                            kWidth, kHeight, 0, 0, 0x101010);
+    XMapWindow(display, otherParent);
+    XSync(display, False);
+    ASSERT_EQ(call(effEditOpen, reinterpret_cast<void*>(uintptr_t(otherParent))), 1);
+    auto idleBoth = [&](int turns)
+    {
+        for (int i = 0; i < turns; ++i)
+        {
+            dispatch(effEditIdle);
+            call(effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    idleBoth(4);
+    int cx = kOffset + kKnobLeft + kKnobSize / 2, cy = kKnobTop + kKnobSize / 2;
+    XTestFakeMotionEvent(display, -1, kParentX + cx, kParentY + cy, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeMotionEvent(display, -1, kParentX + cx, kParentY + cy - 40, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    idleBoth(4);
+    std::vector<HostCall> automation = callsOf(audioMasterAutomate);
+    ASSERT_FALSE(automation.empty());
+    for (const HostCall& c : automation)
+        EXPECT_EQ(c.from, second);
+    EXPECT_NEAR(second->getParameter(second, kKnobParam), 0.45f, 1e-4);
+    EXPECT_NEAR(effect->getParameter(effect, kKnobParam), 0.25f, 1e-6);
+    EXPECT_EQ(screenPixel(kOffset + 5, 5), kBackgroundColour);
+    call(effEditClose);
+    call(effClose);
+    XDestroyWindow(display, otherParent);
+    // The first editor carries on.
+    click(kMenuLeft + 20, kMenuTop + 8);
+    click(kMenuLeft + 30, kMenuBottom + 1 + kMenuEntryHeight + 8); // "Saw"
+    ASSERT_EQ(callsOf(audioMasterAutomate).size(), automation.size() + 1);
+    EXPECT_EQ(callsOf(audioMasterAutomate).back().from, effect);
 }
 
 } // namespace
