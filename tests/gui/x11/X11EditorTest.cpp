@@ -404,4 +404,50 @@ TEST_F(X11Editor, TwoInstancesHaveWindowsAndInputOfTheirOwn)
     EXPECT_EQ(callsOf(audioMasterAutomate).back().from, effect);
 }
 
+TEST_F(X11Editor, APopupNearTheScreenEdgeIsMovedOntoTheScreen)
+{
+    // The parent so far right and down that the menu's list would leave the
+    // 1024 by 768 screen on both sides.
+    XMoveWindow(display, parent, 1024 - kMenuLeft - 30, 768 - kMenuBottom - 4);
+    XSync(display, False);
+    openEditor();
+    int menuX = 1024 - 30 + 20, menuY = 768 - 4 - 8; // root coordinates
+    XTestFakeMotionEvent(display, -1, menuX, menuY, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    idleFor(80);
+    // The list: the one override-redirect window mapped on the root.
+    Window root, up, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &up, &children, &count);
+    XWindowAttributes list{};
+    int lists = 0;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display, children[i], &a) && a.override_redirect &&
+            a.map_state == IsViewable)
+        {
+            list = a;
+            ++lists;
+        }
+    }
+    XFree(children);
+    ASSERT_EQ(lists, 1);
+    EXPECT_GE(list.x, 0);
+    EXPECT_GE(list.y, 0);
+    EXPECT_LE(list.x + list.width, 1024);
+    EXPECT_LE(list.y + list.height, 768);
+    EXPECT_EQ(list.height, kMenuEntries * kMenuEntryHeight + 2);
+    // Its entries are where it is drawn: the second one is "Saw".
+    XTestFakeMotionEvent(display, -1, list.x + 20, list.y + 1 + kMenuEntryHeight + 8, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    idleFor(80);
+    ASSERT_EQ(callsOf(audioMasterAutomate).size(), 1u);
+    EXPECT_NEAR(callsOf(audioMasterAutomate)[0].value, 1.0f / 3.0f, 1e-6);
+}
+
 } // namespace
