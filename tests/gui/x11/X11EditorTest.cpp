@@ -3,7 +3,8 @@
 // backend's window, drawing, mouse, popup, keyboard focus, and its
 // refusals of a missing display and of bad parent ids.
 #include "GuiFixtureLayout.h"
-#include "XvfbServer.h"
+#include "support/WindowCapture.h"
+#include "support/XvfbServer.h"
 
 #include "platform/vst2/Vst2Abi.h"
 
@@ -13,10 +14,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -32,19 +29,7 @@ namespace
 
 using namespace gui_fixture;
 
-XvfbServer* gServer = nullptr;
-
-class ServerEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { gServer = new XvfbServer(); }
-    void TearDown() override
-    {
-        delete gServer;
-        gServer = nullptr;
-    }
-};
-const auto* gEnvironment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+const auto* gServer = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 struct HostCall
 {
@@ -85,7 +70,7 @@ class X11Editor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(gServer && !gServer->display().empty()) << "Xvfb did not start";
+        ASSERT_FALSE(XvfbEnvironment::displayName().empty()) << "Xvfb did not start";
         library = dlopen(QM_GUI_FIXTURE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
         entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
@@ -184,24 +169,21 @@ protected:
         return p;
     }
 
-    // The screen around the editor as a PNG in build/gui-artefacts/.
+    // The screen around the editor (popups included, which are windows of
+    // their own) as a PNG in build/gui-artefacts/.
     bool screenshot(const std::string& name, int width, int height)
     {
-        XImage* image = XGetImage(display, DefaultRootWindow(display), kParentX, kParentY,
-                                  unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-        if (!image) return false;
-        std::vector<uint8_t> rgb;
+        WindowPixels screen = captureWindow(display, DefaultRootWindow(display));
+        if (screen.width < kParentX + width || screen.height < kParentY + height) return false;
+        WindowPixels part;
+        part.width = width;
+        part.height = height;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-            {
-                unsigned long p = XGetPixel(image, x, y);
-                rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
-            }
-        XDestroyImage(image);
+                part.pixels.push_back(screen.at(kParentX + x, kParentY + y));
         std::string dir = std::string(QM_BINARY_DIR) + "/gui-artefacts";
         std::filesystem::create_directories(dir);
-        return stbi_write_png((dir + "/" + name).c_str(), width, height, 3, rgb.data(),
-                              width * 3) != 0;
+        return writePng(part, dir + "/" + name);
     }
 
     std::vector<HostCall> callsOf(int32_t opcode)
@@ -407,11 +389,13 @@ TEST_F(X11Editor, TwoInstancesHaveWindowsAndInputOfTheirOwn)
 TEST_F(X11Editor, APopupNearTheScreenEdgeIsMovedOntoTheScreen)
 {
     // The parent so far right and down that the menu's list would leave the
-    // 1024 by 768 screen on both sides.
-    XMoveWindow(display, parent, 1024 - kMenuLeft - 30, 768 - kMenuBottom - 4);
+    // screen on both sides.
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    XMoveWindow(display, parent, screenWidth - kMenuLeft - 30, screenHeight - kMenuBottom - 4);
     XSync(display, False);
     openEditor();
-    int menuX = 1024 - 30 + 20, menuY = 768 - 4 - 8; // root coordinates
+    int menuX = screenWidth - 30 + 20, menuY = screenHeight - 4 - 8; // root coordinates
     XTestFakeMotionEvent(display, -1, menuX, menuY, CurrentTime);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
@@ -437,8 +421,8 @@ TEST_F(X11Editor, APopupNearTheScreenEdgeIsMovedOntoTheScreen)
     ASSERT_EQ(lists, 1);
     EXPECT_GE(list.x, 0);
     EXPECT_GE(list.y, 0);
-    EXPECT_LE(list.x + list.width, 1024);
-    EXPECT_LE(list.y + list.height, 768);
+    EXPECT_LE(list.x + list.width, screenWidth);
+    EXPECT_LE(list.y + list.height, screenHeight);
     EXPECT_EQ(list.height, kMenuEntries * kMenuEntryHeight + 2);
     // Its entries are where it is drawn: the second one is "Saw".
     XTestFakeMotionEvent(display, -1, list.x + 20, list.y + 1 + kMenuEntryHeight + 8, CurrentTime);
