@@ -3,7 +3,7 @@
 # also what only the test suite uses.
 set -euo pipefail
 packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
-  libx11-dev libxext-dev libstb-dev fonts-dejavu-core)
+  libx11-dev libxext-dev libstb-dev fonts-dejavu-core libcairo2-dev)
 # Ardour's plug-in scanner checks the library as a real host sees it; the
 # editor tests run on their own X server with synthetic input.
 [ "${1:-}" = "--tests" ] && packages+=(ardour xvfb xdotool libxtst-dev)
