@@ -3,7 +3,7 @@
 # also what only the test suite uses.
 set -euo pipefail
 packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
-          libx11-dev libxext-dev libxtst-dev libstb-dev fonts-dejavu-core)
+          libx11-dev libxext-dev libxtst-dev libstb-dev fonts-dejavu-core libcairo2-dev)
 # Ardour (its plug-in scanner and its GUI) checks the library as a real
 # host sees it; the editor tests run on their own X server (xvfb) with real
 # input (XTest, xdotool); the Ardour GUI check reads window trees (xwininfo
