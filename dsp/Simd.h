@@ -2,6 +2,11 @@
 // decimators and the reverb. Every helper has the scalar meaning given in its
 // comment, applied to each lane on its own; x86-64 SSE is the only backend.
 // Data loaded with load() must start on a 16-byte boundary (AlignedBuffer).
+//
+// Beside it, the lane types of the voice-lane kernels (one voice per lane):
+// Lanes4 here on SSE2, which every x86-64 CPU has, and Lanes8 on AVX2 in
+// dsp/SimdAvx2.h. The kernels are written once against the lane interface
+// and compiled for both; the path is chosen once, by what the CPU offers.
 #pragma once
 
 #include <cstdint>
@@ -81,3 +86,64 @@ inline float sum4(Float4 a)
     _mm_store_ps(tmp, a.v);
     return (tmp[0] + tmp[1]) + (tmp[2] + tmp[3]);
 }
+
+// The instruction set of the voice-lane kernels.
+enum class SimdPath
+{
+    Sse2, // four lanes, on every x86-64 CPU
+    Avx2, // eight lanes
+};
+
+// The widest path this CPU runs.
+SimdPath bestSimdPath();
+// The path in use: bestSimdPath() from load on.
+SimdPath activeSimdPath();
+// Switches the path (tests compare them); false, with nothing changed, when
+// the CPU cannot run it.
+bool setSimdPath(SimdPath path);
+
+// Four voice lanes on SSE2. Every function applies the scalar operation its
+// comment names to each lane on its own, with the same IEEE rounding.
+struct Lanes4
+{
+    static constexpr int width = 4;
+    using V = __m128;
+
+    static V set(float x) { return _mm_set1_ps(x); }
+    static V load(const float* p) { return _mm_load_ps(p); } // aligned
+    static V loadUnaligned(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, V a) { _mm_store_ps(p, a); } // aligned
+    static void storeUnaligned(float* p, V a) { _mm_storeu_ps(p, a); }
+    static V add(V a, V b) { return _mm_add_ps(a, b); }
+    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V div(V a, V b) { return _mm_div_ps(a, b); }
+    static V max(V a, V b) { return _mm_max_ps(a, b); } // a > b ? a : b
+    // Masks: all bits set where the comparison holds.
+    static V lessThan(V a, V b) { return _mm_cmplt_ps(a, b); }
+    static V lessEqual(V a, V b) { return _mm_cmple_ps(a, b); }
+    static V greaterThan(V a, V b) { return _mm_cmpgt_ps(a, b); }
+    static V greaterEqual(V a, V b) { return _mm_cmpge_ps(a, b); }
+    static V select(V mask, V a, V b) // mask ? a : b
+    {
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    }
+    // (float)(int32_t)a, for |a| below 2^31.
+    static V truncate(V a) { return _mm_cvtepi32_ps(_mm_cvttps_epi32(a)); }
+    static void storeTruncated(int32_t* out, V a) // aligned
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a));
+    }
+    // first = (t[0][k[0]], ...), second = (t[0][k[0] + 1], ...): a
+    // neighbouring pair from each lane's own table, one 8-byte load each.
+    static void loadPairs(const float* const* t, const int32_t* k, V& first, V& second)
+    {
+        const auto pair = [t, k](int l) { return reinterpret_cast<const __m64*>(t[l] + k[l]); };
+        const __m128 low = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(0)), pair(1));
+        const __m128 high = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(2)), pair(3));
+        first = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        second = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    // Rows become columns: afterwards rows[L] holds lane L of the inputs.
+    static void transpose(V rows[width]) { _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]); }
+};
