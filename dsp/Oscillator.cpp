@@ -320,10 +320,16 @@ void Oscillator::controlStep(const VoiceBlockParams* params, int modIndex, float
     increment *= rateScale;
     cloneIncrement *= rateScale;
 
-    // 1.5 times faster per level; level 9 is never read.
-    double x = std::log(playedFrequency / slot->baseFrequency) / std::log(1.5);
-    if (!(x >= 0.0)) x = 0.001;
-    level = x >= kMaxReadLevel ? kMaxReadLevel : static_cast<int32_t>(x);
+    // 1.5 times faster per level; level 9 is never read. The logarithm is
+    // the costly part of the step: an unchanged ratio keeps its level.
+    const double speed = playedFrequency / slot->baseFrequency;
+    if (speed != levelSpeed)
+    {
+        double x = std::log(speed) / std::log(1.5);
+        if (!(x >= 0.0)) x = 0.001;
+        level = x >= kMaxReadLevel ? kMaxReadLevel : static_cast<int32_t>(x);
+        levelSpeed = speed;
+    }
 }
 
 bool Oscillator::planBlock(int count, const VoiceBlockParams* params, BlockPlan& plan)

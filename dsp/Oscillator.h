@@ -39,6 +39,7 @@ struct Oscillator
     float syncPeriod = 10.0f; // -1: none computed since the last start
     float cloneSyncPeriod = 10.0f;
     int32_t level = 0;
+    double levelSpeed = -1.0; // the played / base frequency ratio level was worked out for
     float lastFmDepth = 0.0f; // previous stretch's FM depth target, in cycle samples
 
     void start(const WaveSlot* waveSlot, OscPhaseMode mode);

@@ -56,15 +56,6 @@ template <class L> struct LaneReaders
 // Guards of an idle lane's table: it reads zeros at position 0.
 alignas(32) const float kIdleTable[4] = {};
 
-template <class L> inline typename L::V readAtLanes(const float* const* tables, typename L::V at)
-{
-    alignas(32) int32_t k[L::width];
-    L::storeTruncated(k, at);
-    typename L::V a, b;
-    L::loadPairs(tables, k, a, b);
-    return L::add(a, L::mul(L::sub(b, a), L::sub(at, L::truncate(at))));
-}
-
 // position += increment, and back by the cycle length once it reaches it.
 template <class L>
 inline typename L::V advanceLanes(typename L::V position, typename L::V increment,
@@ -84,8 +75,10 @@ inline void storeReads(LaneReaders<L>& s, typename L::V* values, int count, int 
     for (int l = 0; l < used; ++l)
     {
         float* o = s.out[l] + at;
-        if (step == 1 && count == W)
+        if (count == W && step == 1)
             L::storeUnaligned(o, values[l]);
+        else if (count == W && step == 2)
+            L::storeEvenSamples(o, values[l]);
         else
         {
             alignas(32) float lane[W];
@@ -96,6 +89,41 @@ inline void storeReads(LaneReaders<L>& s, typename L::V* values, int count, int 
     }
 }
 
+// Steps a plain phase `count` times, the phase before each step into at[].
+// Four steps at once where no lane wraps in them: the sums only grow (no
+// increment is negative), so the fourth below the length means no wrap.
+template <class L>
+inline void stepPlainLanes(typename L::V& p, typename L::V inc, typename L::V length,
+                           typename L::V* at, int count)
+{
+    using V = typename L::V;
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        const V p1 = L::add(p, inc), p2 = L::add(p1, inc), p3 = L::add(p2, inc),
+                p4 = L::add(p3, inc);
+        if (L::all(L::lessThan(p4, length))) [[likely]]
+        {
+            at[j] = p;
+            at[j + 1] = p1;
+            at[j + 2] = p2;
+            at[j + 3] = p3;
+            p = p4;
+            continue;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            at[j + k] = p;
+            p = advanceLanes<L>(p, inc, length);
+        }
+    }
+    for (; j < count; ++j)
+    {
+        at[j] = p;
+        p = advanceLanes<L>(p, inc, length);
+    }
+}
+
 // The plain reader, with or without the clone added times sign: `reads`
 // reads per lane from read index `from` on, every step-th sample.
 template <class L>
@@ -103,23 +131,20 @@ void readPlainLanes(LaneReaders<L>& s, int from, int reads, int step, bool clone
 {
     using V = typename L::V;
     constexpr int W = L::width;
-    V p = L::load(s.phase), inc = L::load(s.increment);
-    V cp = L::load(s.clonePhase), cinc = L::load(s.cloneIncrement);
+    const typename L::Tables tables = L::tables(s.table);
+    V p = L::load(s.phase), cp = L::load(s.clonePhase);
+    const V inc = L::load(s.increment), cinc = L::load(s.cloneIncrement);
     const V length = L::load(s.length), sign = L::load(s.sign);
     for (int r = 0; r < reads; r += W)
     {
         const int count = reads - r < W ? reads - r : W;
-        V values[W];
+        V at[W], cloneAt[W], values[W];
+        stepPlainLanes<L>(p, inc, length, at, count);
+        if (clone) stepPlainLanes<L>(cp, cinc, length, cloneAt, count);
         for (int j = 0; j < count; ++j)
         {
-            V value = readAtLanes<L>(s.table, p);
-            p = advanceLanes<L>(p, inc, length);
-            if (clone)
-            {
-                value = L::add(value, L::mul(sign, readAtLanes<L>(s.table, cp)));
-                cp = advanceLanes<L>(cp, cinc, length);
-            }
-            values[j] = value;
+            values[j] = L::readAt(tables, at[j]);
+            if (clone) values[j] = L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
         }
         for (int j = count; j < W; ++j)
             values[j] = L::set(0.0f);
@@ -129,22 +154,66 @@ void readPlainLanes(LaneReaders<L>& s, int from, int reads, int step, bool clone
     L::store(s.clonePhase, cp);
 }
 
-// One step of a synced reader: the phase wraps at the cycle length, the
-// counter at the sync period, and a counter at or behind the phase pulls it
-// back to the counter (not below 0).
+// One step of a synced reader.
 template <class L>
-inline void stepSyncedLanes(typename L::V& phase, typename L::V& counter, typename L::V increment,
-                            typename L::V period, typename L::V length)
+inline void stepSyncedOnce(typename L::V& phase, typename L::V& counter, typename L::V inc,
+                           typename L::V period, typename L::V length)
 {
-    phase = advanceLanes<L>(phase, increment, length);
-    counter = advanceLanes<L>(counter, increment, period);
+    phase = advanceLanes<L>(phase, inc, length);
+    counter = advanceLanes<L>(counter, inc, period);
     phase = L::select(L::lessEqual(counter, phase), L::max(L::set(0.0f), counter), phase);
+}
+
+// Steps a synced reader `count` times, the phase before each step into
+// at[]: the phase wraps at the cycle length, the counter at the sync period,
+// and a counter at or behind the phase pulls it back to the counter (not
+// below 0). Four steps at once where in no lane they wrap or pull back: as
+// in the single reader, the sums only grow and keep their order under
+// rounding, so a counter not behind the phase stays so.
+template <class L>
+inline void stepSyncedLanes(typename L::V& phase, typename L::V& counter, typename L::V inc,
+                            typename L::V period, typename L::V length, typename L::V* at,
+                            int count)
+{
+    using V = typename L::V;
+    const V zero = L::set(0.0f);
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        const V p1 = L::add(phase, inc), p2 = L::add(p1, inc), p3 = L::add(p2, inc),
+                p4 = L::add(p3, inc);
+        const V c1 = L::add(counter, inc), c2 = L::add(c1, inc), c3 = L::add(c2, inc),
+                c4 = L::add(c3, inc);
+        const V plain = L::both(L::both(L::lessThan(p4, length), L::lessThan(c4, period)),
+                                L::both(L::greaterEqual(counter, phase), L::greaterThan(c1, zero)));
+        if (L::all(plain)) [[likely]]
+        {
+            at[j] = phase;
+            at[j + 1] = p1;
+            at[j + 2] = p2;
+            at[j + 3] = p3;
+            phase = p4;
+            counter = c4;
+            continue;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            at[j + k] = phase;
+            stepSyncedOnce<L>(phase, counter, inc, period, length);
+        }
+    }
+    for (; j < count; ++j)
+    {
+        at[j] = phase;
+        stepSyncedOnce<L>(phase, counter, inc, period, length);
+    }
 }
 
 template <class L> void readSyncedLanes(LaneReaders<L>& s, int from, int reads, bool clone, int used)
 {
     using V = typename L::V;
     constexpr int W = L::width;
+    const typename L::Tables tables = L::tables(s.table);
     V p = L::load(s.phase), c = L::load(s.counter);
     V cp = L::load(s.clonePhase), cc = L::load(s.cloneCounter);
     const V inc = L::load(s.increment), period = L::load(s.period);
@@ -153,17 +222,13 @@ template <class L> void readSyncedLanes(LaneReaders<L>& s, int from, int reads, 
     for (int r = 0; r < reads; r += W)
     {
         const int count = reads - r < W ? reads - r : W;
-        V values[W];
+        V at[W], cloneAt[W], values[W];
+        stepSyncedLanes<L>(p, c, inc, period, length, at, count);
+        if (clone) stepSyncedLanes<L>(cp, cc, cinc, cperiod, length, cloneAt, count);
         for (int j = 0; j < count; ++j)
         {
-            V value = readAtLanes<L>(s.table, p);
-            stepSyncedLanes<L>(p, c, inc, period, length);
-            if (clone)
-            {
-                value = L::add(value, L::mul(sign, readAtLanes<L>(s.table, cp)));
-                stepSyncedLanes<L>(cp, cc, cinc, cperiod, length);
-            }
-            values[j] = value;
+            values[j] = L::readAt(tables, at[j]);
+            if (clone) values[j] = L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
         }
         for (int j = count; j < W; ++j)
             values[j] = L::set(0.0f);
@@ -175,13 +240,62 @@ template <class L> void readSyncedLanes(LaneReaders<L>& s, int from, int reads, 
     L::store(s.cloneCounter, cc);
 }
 
-// The FM reader: phase and counter both wrap at the cycle length, the phase
-// pulled back to the counter when it falls behind; the read position is the
-// phase plus the ramping depth times the modulator, folded into the cycle.
+// One step of the FM reader's phase: phase and counter both wrap at the
+// cycle length, the phase pulled back to the counter when it falls behind.
+template <class L>
+inline void stepModulatedOnce(typename L::V& p, typename L::V& c, typename L::V inc,
+                              typename L::V length)
+{
+    p = advanceLanes<L>(p, inc, length);
+    c = advanceLanes<L>(c, inc, length);
+    p = L::select(L::lessThan(c, p), c, p);
+}
+
+// `count` steps of it, the phase before each into at[]; four at once where
+// no lane wraps and no phase is ahead of its counter.
+template <class L>
+inline void stepModulatedLanes(typename L::V& p, typename L::V& c, typename L::V inc,
+                               typename L::V length, typename L::V* at, int count)
+{
+    using V = typename L::V;
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        const V p1 = L::add(p, inc), p2 = L::add(p1, inc), p3 = L::add(p2, inc),
+                p4 = L::add(p3, inc);
+        const V c4 = L::add(L::add(L::add(L::add(c, inc), inc), inc), inc);
+        const V plain = L::both(L::both(L::lessThan(p4, length), L::lessThan(c4, length)),
+                                L::lessEqual(p, c));
+        if (L::all(plain)) [[likely]]
+        {
+            at[j] = p;
+            at[j + 1] = p1;
+            at[j + 2] = p2;
+            at[j + 3] = p3;
+            p = p4;
+            c = c4;
+            continue;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            at[j + k] = p;
+            stepModulatedOnce<L>(p, c, inc, length);
+        }
+    }
+    for (; j < count; ++j)
+    {
+        at[j] = p;
+        stepModulatedOnce<L>(p, c, inc, length);
+    }
+}
+
+// The FM reader: the read position is the phase plus the ramping depth
+// times the modulator, folded into the cycle.
 template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int reads, int used)
 {
     using V = typename L::V;
     constexpr int W = L::width;
+    const typename L::Tables tables = L::tables(s.table);
     V p = L::load(s.phase), c = L::load(s.counter), d = L::load(s.depth);
     const V inc = L::load(s.increment), dstep = L::load(s.depthStep);
     const V length = L::load(s.length), zero = L::set(0.0f), one = L::set(1.0f);
@@ -203,14 +317,12 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
             }
         }
         L::transpose(m); // m[j]: sample j of every lane's modulator
-        V values[W];
+        V at[W], values[W];
+        stepModulatedLanes<L>(p, c, inc, length, at, count);
         for (int j = 0; j < count; ++j)
         {
             d = L::add(d, dstep);
-            V q = L::add(p, L::mul(d, m[j]));
-            p = advanceLanes<L>(p, inc, length);
-            c = advanceLanes<L>(c, inc, length);
-            p = L::select(L::lessThan(c, p), c, p);
+            V q = L::add(at[j], L::mul(d, m[j]));
             // q - n floor(q / n), as the single reader does it four at a time.
             const V ratio = L::div(q, length);
             V whole = L::truncate(ratio);
@@ -218,7 +330,7 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
             q = L::sub(q, L::mul(length, whole));
             q = L::select(L::lessThan(q, zero), zero, q);
             q = L::select(L::lessThan(q, length), q, zero);
-            values[j] = readAtLanes<L>(s.table, q);
+            values[j] = L::readAt(tables, q);
         }
         for (int j = count; j < W; ++j)
             values[j] = zero;

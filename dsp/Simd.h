@@ -134,16 +134,40 @@ struct Lanes4
     {
         _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a));
     }
-    // first = (t[0][k[0]], ...), second = (t[0][k[0] + 1], ...): a
-    // neighbouring pair from each lane's own table, one 8-byte load each.
-    static void loadPairs(const float* const* t, const int32_t* k, V& first, V& second)
+    // The lanes' wave tables, one per lane, held for a run of reads.
+    struct Tables
     {
-        const auto pair = [t, k](int l) { return reinterpret_cast<const __m64*>(t[l] + k[l]); };
+        const float* const* t;
+    };
+    static Tables tables(const float* const* t) { return {t}; }
+    // Linear interpolation in each lane's own table: t[k] + (t[k + 1] -
+    // t[k]) (at - k) with k = (int32_t)at, for at from 0 to below 2^31. Each
+    // lane's pair comes in one 8-byte load.
+    static V readAt(const Tables& tables, V at)
+    {
+        alignas(16) int32_t k[width];
+        const __m128i whole = _mm_cvttps_epi32(at);
+        _mm_store_si128(reinterpret_cast<__m128i*>(k), whole);
+        const auto pair = [&tables, &k](int l)
+        { return reinterpret_cast<const __m64*>(tables.t[l] + k[l]); };
         const __m128 low = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(0)), pair(1));
         const __m128 high = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(2)), pair(3));
-        first = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-        second = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 a = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 b = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+        return add(a, mul(sub(b, a), sub(at, _mm_cvtepi32_ps(whole))));
     }
+    // Writes the lanes into o[0], o[2], o[4], o[6]; o[1], o[3], ... keep
+    // what they hold.
+    static void storeEvenSamples(float* o, V x)
+    {
+        const __m128 low = _mm_loadu_ps(o), high = _mm_loadu_ps(o + 4);
+        const auto odd = [](__m128 y) { return _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 3, 1)); };
+        _mm_storeu_ps(o, _mm_unpacklo_ps(x, odd(low)));
+        _mm_storeu_ps(o + 4, _mm_unpackhi_ps(x, odd(high)));
+    }
+    // True when every lane of the mask is set.
+    static bool all(V mask) { return _mm_movemask_ps(mask) == 0xF; }
+    static V both(V a, V b) { return _mm_and_ps(a, b); } // mask and mask
     // Rows become columns: afterwards rows[L] holds lane L of the inputs.
     static void transpose(V rows[width]) { _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]); }
 };

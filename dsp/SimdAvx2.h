@@ -32,16 +32,38 @@ struct Lanes8
     {
         _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm256_cvttps_epi32(a));
     }
-    static void loadPairs(const float* const* t, const int32_t* k, V& first, V& second)
+    struct Tables
     {
-        const auto pair = [t, k](int l) { return reinterpret_cast<const __m64*>(t[l] + k[l]); };
-        const auto two = [&pair](int l)
-        { return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(l)), pair(l + 1)); };
-        const __m256 low = _mm256_set_m128(two(4), two(0));  // pairs of lanes 0, 1 | 4, 5
-        const __m256 high = _mm256_set_m128(two(6), two(2)); // pairs of lanes 2, 3 | 6, 7
-        first = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-        second = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+        const float* const* t;
+    };
+    static Tables tables(const float* const* t) { return {t}; }
+    static V readAt(const Tables& tables, V at)
+    {
+        alignas(32) int32_t k[width];
+        const __m256i whole = _mm256_cvttps_epi32(at);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(k), whole);
+        // Each pair as one double: a plain 8-byte load, then merged.
+        __m128d pair[width];
+        for (int l = 0; l < width; ++l)
+            pair[l] = _mm_load_sd(reinterpret_cast<const double*>(tables.t[l] + k[l]));
+        const __m256 low = _mm256_castpd_ps(_mm256_set_m128d(_mm_unpacklo_pd(pair[4], pair[5]),
+                                                             _mm_unpacklo_pd(pair[0], pair[1])));
+        const __m256 high = _mm256_castpd_ps(_mm256_set_m128d(_mm_unpacklo_pd(pair[6], pair[7]),
+                                                              _mm_unpacklo_pd(pair[2], pair[3])));
+        const __m256 a = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 b = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+        return add(a, mul(sub(b, a), sub(at, _mm256_cvtepi32_ps(whole))));
     }
+    static void storeEvenSamples(float* o, V x)
+    {
+        constexpr int kOddFromOld = 0xAA;
+        const __m256 low = _mm256_permutevar8x32_ps(x, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+        const __m256 high = _mm256_permutevar8x32_ps(x, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
+        _mm256_storeu_ps(o, _mm256_blend_ps(low, _mm256_loadu_ps(o), kOddFromOld));
+        _mm256_storeu_ps(o + 8, _mm256_blend_ps(high, _mm256_loadu_ps(o + 8), kOddFromOld));
+    }
+    static bool all(V mask) { return _mm256_movemask_ps(mask) == 0xFF; }
+    static V both(V a, V b) { return _mm256_and_ps(a, b); }
     static void transpose(V r[width])
     {
         const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);

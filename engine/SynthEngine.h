@@ -301,6 +301,9 @@ private:
     // One sub-block of the render, n host samples.
     void renderSubBlock(int n, float* out0, float* out1, const uint8_t* usedSource,
                         const uint8_t* usedDest);
+    // The sounding voices' render: their control work, each oscillator of
+    // all of them side by side, then their mixes in voice order.
+    void renderVoices(int n, Voice* const* sounding, int count, float* mix0, float* mix1);
     void runEffects(int n, float* out0, float* out1, const uint8_t* usedDest);
     // The echo of both outputs; runs only while the echoes still sound.
     void runDelay(int n, float* out0, float* out1);
