@@ -53,9 +53,6 @@ template <class L> struct LaneReaders
     float* out[W] = {};
 };
 
-// Guards of an idle lane's table: it reads zeros at position 0.
-alignas(32) const float kIdleTable[4] = {};
-
 // position += increment, and back by the cycle length once it reaches it.
 template <class L>
 inline typename L::V advanceLanes(typename L::V position, typename L::V increment,
@@ -413,7 +410,8 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
     LaneReaders<L> s;
     for (int l = 0; l < W; ++l)
     {
-        s.table[l] = kIdleTable;
+        // An idle lane reads the first lane's first table at 0.
+        s.table[l] = osc[0]->slot->levelSamples(0);
         s.modulator[l] = params[0]->fmInput;
         s.length[l] = 1.0f;
         s.period[l] = s.clonePeriod[l] = 1.0f;

@@ -141,20 +141,34 @@ struct Lanes4
     };
     static Tables tables(const float* const* t) { return {t}; }
     // Linear interpolation in each lane's own table: t[k] + (t[k + 1] -
-    // t[k]) (at - k) with k = (int32_t)at, for at from 0 to below 2^31. Each
-    // lane's pair comes in one 8-byte load.
+    // t[k]) (at - k) with k = (int32_t)at, for at from 0 to below 2^31.
     static V readAt(const Tables& tables, V at)
     {
-        alignas(16) int32_t k[width];
         const __m128i whole = _mm_cvttps_epi32(at);
-        _mm_store_si128(reinterpret_cast<__m128i*>(k), whole);
-        const auto pair = [&tables, &k](int l)
-        { return reinterpret_cast<const __m64*>(tables.t[l] + k[l]); };
-        const __m128 low = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(0)), pair(1));
-        const __m128 high = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(2)), pair(3));
+        int32_t k[width];
+        indices(whole, k);
+        const __m128 low = pairs(tables.t, k), high = pairs(tables.t + 2, k + 2);
         const __m128 a = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 b = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
         return add(a, mul(sub(b, a), sub(at, _mm_cvtepi32_ps(whole))));
+    }
+    // The four indices out of the register two at a time (measured faster
+    // than a store and four loads, or four extracts).
+    static void indices(__m128i whole, int32_t* k)
+    {
+        const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(whole));
+        const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(whole, whole)));
+        k[0] = static_cast<int32_t>(low);
+        k[1] = static_cast<int32_t>(low >> 32);
+        k[2] = static_cast<int32_t>(high);
+        k[3] = static_cast<int32_t>(high >> 32);
+    }
+    // (t[0][k[0]], t[0][k[0] + 1], t[1][k[1]], t[1][k[1] + 1]): each pair in
+    // one 8-byte load.
+    static __m128 pairs(const float* const* t, const int32_t* k)
+    {
+        const __m128d first = _mm_load_sd(reinterpret_cast<const double*>(t[0] + k[0]));
+        return _mm_castpd_ps(_mm_loadh_pd(first, reinterpret_cast<const double*>(t[1] + k[1])));
     }
     // Writes the lanes into o[0], o[2], o[4], o[6]; o[1], o[3], ... keep
     // what they hold.

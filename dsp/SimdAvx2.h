@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include "dsp/Simd.h"
+
 #include <immintrin.h>
 
 struct Lanes8
@@ -32,24 +34,23 @@ struct Lanes8
     {
         _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm256_cvttps_epi32(a));
     }
+    // The lanes' wave tables, one per lane, held for a run of reads.
     struct Tables
     {
         const float* const* t;
     };
     static Tables tables(const float* const* t) { return {t}; }
+    // Linear interpolation in each lane's own table, as Lanes4::readAt,
+    // with the indices and pairs moved the same way.
     static V readAt(const Tables& tables, V at)
     {
-        alignas(32) int32_t k[width];
         const __m256i whole = _mm256_cvttps_epi32(at);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(k), whole);
-        // Each pair as one double: a plain 8-byte load, then merged.
-        __m128d pair[width];
-        for (int l = 0; l < width; ++l)
-            pair[l] = _mm_load_sd(reinterpret_cast<const double*>(tables.t[l] + k[l]));
-        const __m256 low = _mm256_castpd_ps(_mm256_set_m128d(_mm_unpacklo_pd(pair[4], pair[5]),
-                                                             _mm_unpacklo_pd(pair[0], pair[1])));
-        const __m256 high = _mm256_castpd_ps(_mm256_set_m128d(_mm_unpacklo_pd(pair[6], pair[7]),
-                                                              _mm_unpacklo_pd(pair[2], pair[3])));
+        int32_t k[width];
+        Lanes4::indices(_mm256_castsi256_si128(whole), k);
+        Lanes4::indices(_mm256_extracti128_si256(whole, 1), k + 4);
+        const float* const* t = tables.t;
+        const __m256 low = _mm256_set_m128(Lanes4::pairs(t + 4, k + 4), Lanes4::pairs(t, k));
+        const __m256 high = _mm256_set_m128(Lanes4::pairs(t + 6, k + 6), Lanes4::pairs(t + 2, k + 2));
         const __m256 a = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
         const __m256 b = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
         return add(a, mul(sub(b, a), sub(at, _mm256_cvtepi32_ps(whole))));
