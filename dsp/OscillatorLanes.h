@@ -326,9 +326,10 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
             whole = L::sub(whole, L::select(L::greaterThan(whole, ratio), one, zero));
             q = L::sub(q, L::mul(length, whole));
             q = L::select(L::lessThan(q, zero), zero, q);
-            q = L::select(L::lessThan(q, length), q, zero);
-            values[j] = L::readAt(tables, q);
+            at[j] = L::select(L::lessThan(q, length), q, zero);
         }
+        for (int j = 0; j < count; ++j)
+            values[j] = L::readAt(tables, at[j]);
         for (int j = count; j < W; ++j)
             values[j] = zero;
         storeReads<L>(s, values, count, used, from + r, 1);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <emmintrin.h>
 
 struct Float4
@@ -167,8 +168,12 @@ struct Lanes4
     // one 8-byte load.
     static __m128 pairs(const float* const* t, const int32_t* k)
     {
-        const __m128d first = _mm_load_sd(reinterpret_cast<const double*>(t[0] + k[0]));
-        return _mm_castpd_ps(_mm_loadh_pd(first, reinterpret_cast<const double*>(t[1] + k[1])));
+        // The pairs start on any float, so they are moved as bytes (still one
+        // load each) rather than read through a double pointer.
+        double first;
+        std::memcpy(&first, t[0] + k[0], sizeof first);
+        return _mm_loadh_pi(_mm_castpd_ps(_mm_set_sd(first)),
+                            reinterpret_cast<const __m64*>(t[1] + k[1]));
     }
     // Writes the lanes into o[0], o[2], o[4], o[6]; o[1], o[3], ... keep
     // what they hold.
