@@ -1,9 +1,12 @@
 // The oscillator lane kernels built for AVX2: eight oscillators side by
 // side. Everything the kernels include comes first, compiled for the
-// baseline; only the code after the target switch uses AVX2 (and no FMA, so
-// that every product is rounded before it is added, as in the baseline).
+// baseline (an inline function built here for AVX2 could stand in for the
+// baseline copy elsewhere); only the code after the target switch uses AVX2,
+// and no FMA, so that every product is rounded before it is added, as in
+// the baseline.
 // This code runs only where activeSimdPath() says the CPU has AVX2.
 #include "dsp/Oscillator.h"
+#include "dsp/Simd.h"
 
 #include <cmath>
 #include <cstdint>
