@@ -190,6 +190,14 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
 void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* mix0,
                                float* mix1)
 {
+    // The envelopes of all voices at once, four side by side.
+    uint8_t usedSource[kNumModSources];
+    Voice::sourcesInUse(*this, usedSource);
+    Envelope* envelopes[3 * kNumVoices];
+    int playing = 0;
+    for (int k = 0; k < count; ++k)
+        playing += sounding[k]->envelopesToRender(envelopes + playing, usedSource);
+    Envelope::renderLanes(envelopes, playing, n);
     for (int k = 0; k < count; ++k)
         sounding[k]->beginRender(n);
     // Each oscillator of all voices at once, side by side in vector lanes.

@@ -133,6 +133,8 @@ struct SynthEngine
     int32_t modSource[kModSlots] = {};
     int32_t modDest[kModSlots] = {};
     float modAmount[kModSlots] = {};
+    // The destinations the engine itself reads after the voices (MultiEnv
+    // speeds, phaser and chorus), as the last voice to write each one left it.
     ModBuffer modBuffers[kNumModDestinations];
 
     // Players and smoothers.

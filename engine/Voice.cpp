@@ -107,30 +107,32 @@ void Voice::mixOscillators(int n)
     }
 }
 
-int Voice::render(int n, float* first, float* second)
+void Voice::sourcesInUse(const SynthEngine& e, uint8_t* used)
 {
-    beginRender(n);
-    for (int k : kOscillatorOrder)
-        if (oscRuns[k]) osc[k].render(n, &oscRecord[k]);
-    finishRender(n, first, second);
-    return 1;
+    for (int s = 0; s < kNumModSources; ++s)
+        used[s] = 0;
+    for (int k = 0; k < kModSlots; ++k)
+        if (e.modDest[k] != 0 && e.modSource[k] >= 0 && e.modSource[k] < kNumModSources)
+            used[e.modSource[k]] = 1;
+}
+
+int Voice::envelopesToRender(Envelope** list, const uint8_t* usedSource)
+{
+    if (leader != nullptr) return 0;
+    int count = 0;
+    list[count++] = &ampEnv;
+    list[count++] = &filterEnv;
+    if (usedSource[modIndex(ModSource::Env1)]) list[count++] = &env1;
+    return count;
 }
 
 void Voice::beginRender(int n)
 {
     SynthEngine& e = *engine;
-    uint8_t usedSource[kNumModSources] = {};
-    for (int k = 0; k < kModSlots; ++k)
-        if (e.modDest[k] != 0 && e.modSource[k] >= 0 && e.modSource[k] < kNumModSources)
-            usedSource[e.modSource[k]] = 1;
+    uint8_t usedSource[kNumModSources];
+    sourcesInUse(e, usedSource);
 
-    if (leader == nullptr)
-    {
-        ampEnv.render(n);
-        filterEnv.render(n);
-        if (usedSource[modIndex(ModSource::Env1)]) env1.render(n);
-        vectorPad.render(n);
-    }
+    if (leader == nullptr) vectorPad.render(n);
     const Voice& lead = stackLeader();
     if (usedSource[modIndex(ModSource::MultiEnv1)] && !e.multiEnv1Free) multiEnv1.render(n);
     if (usedSource[modIndex(ModSource::MultiEnv2)] && !e.multiEnv2Free) multiEnv2.render(n);

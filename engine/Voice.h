@@ -53,12 +53,18 @@ struct Voice
 
     // Sizes every buffer for render pieces of up to m host samples.
     void setBlockSize(int m);
-    // Renders n host samples, adding 4n samples into the two mix buffers
-    // through the engine's filter bank; returns 1. The same as
-    // beginRender, the three oscillators rendered, and finishRender.
-    int render(int n, float* first, float* second);
-    // The control work of a render: envelopes, modulation slots and the
-    // oscillators' records (oscillators that stay silent cleared).
+    // A render of n host samples comes in four steps: the envelopes
+    // (envelopesToRender), beginRender, the three oscillators rendered with
+    // their records (in kOscillatorOrder), and finishRender, which adds 4n
+    // samples into the two mix buffers through the engine's filter bank.
+    // The modulation sources the eight slots read.
+    static void sourcesInUse(const SynthEngine& e, uint8_t* used);
+    // The envelopes this render plays, into list (at most three); a stack
+    // follower plays none, it reads its leader's.
+    int envelopesToRender(Envelope** list, const uint8_t* usedSource);
+    // The control work after the envelopes: vector pad, MultiEnvs,
+    // modulation slots and the oscillators' records (oscillators that stay
+    // silent cleared).
     void beginRender(int n);
     // Oscillator k's record for this render, null when it does not run.
     const VoiceBlockParams* oscillatorRecord(int k) const
