@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace
@@ -177,32 +178,106 @@ void Filter::design(int index, const float* cutoffMod, const float* cutoff2Mod,
     samplesToDesign = kFilterDesignInterval;
 }
 
+namespace
+{
+// One sample through the sections in series; the first section's output is
+// saturated when asked.
+inline double runSections(int sections, const double (*coefficients)[4], double (*history)[2],
+                          double v, bool saturated)
+{
+    for (int s = 0; s < sections; ++s)
+    {
+        const double* c = coefficients[s];
+        double* w = history[s];
+        double y = w[0] + v;
+        w[0] = w[1] + c[2] * v - c[0] * y;
+        w[1] = c[3] * v - c[1] * y;
+        if (saturated && s == 0) y = saturate(static_cast<float>(y));
+        v = y;
+    }
+    return v;
+}
+} // namespace
+
+double Filter::outputScale() const
+{
+    return drive <= 1.0f ? 0.025 / drive : 0.025 / std::sqrt(static_cast<double>(drive));
+}
+
+double Filter::inputGain() const
+{
+    return family == kFamilyBandPass ? 4.0 * drive : drive;
+}
+
 void Filter::process(int count, float* buffer, const float* cutoffMod, const float* cutoff2Mod,
                      const float* resonanceMod)
 {
     if (drive == 0.0f) drive = 0.001f;
-    const double outputScale =
-        drive <= 1.0f ? 0.025 / drive : 0.025 / std::sqrt(static_cast<double>(drive));
-    const double inputGain = family == kFamilyBandPass ? 4.0 * drive : drive;
+    const double scale = outputScale();
+    const double gainIn = inputGain();
     const bool saturated = fixedCutoffHz == 0.0f;
-
+    // The history in a local, which the designs cannot touch, so that it
+    // stays in registers.
+    double w[kFilterMaxSections][2];
+    std::copy(&history[0][0], &history[0][0] + 2 * kFilterMaxSections, &w[0][0]);
     for (int i = 0; i < count; ++i)
     {
         // The offset keeps the recursion away from denormal values.
         const float x = buffer[i] + 1e-7f;
         if (--samplesToDesign <= 0) design(i, cutoffMod, cutoff2Mod, resonanceMod);
         gain += gainStep;
-        double v = x * inputGain * gain;
-        for (int s = 0; s < sections; ++s)
-        {
-            const double* c = coefficients[s];
-            double* w = history[s];
-            double y = w[0] + v;
-            w[0] = w[1] + c[2] * v - c[0] * y;
-            w[1] = c[3] * v - c[1] * y;
-            if (saturated && s == 0) y = saturate(static_cast<float>(y));
-            v = y;
-        }
-        buffer[i] = static_cast<float>(v * outputScale);
+        const double v = runSections(sections, coefficients, w, x * gainIn * gain, saturated);
+        buffer[i] = static_cast<float>(v * scale);
     }
+    std::copy(&w[0][0], &w[0][0] + 2 * kFilterMaxSections, &history[0][0]);
+}
+
+bool Filter::designsAlike(const Filter& o) const
+{
+    auto same = [](const auto& x, const auto& y)
+    { return std::equal(std::begin(x), std::end(x), std::begin(y)); };
+    bool alike = cutoff == o.cutoff && cutoff2 == o.cutoff2 && resonance == o.resonance &&
+                 resonance2 == o.resonance2 && cutoff2Relative == o.cutoff2Relative &&
+                 drive == o.drive && fixedCutoffHz == o.fixedCutoffHz && family == o.family &&
+                 samplesToDesign == o.samplesToDesign && sections == o.sections && gain == o.gain &&
+                 gainStep == o.gainStep;
+    for (int s = 0; s < kFilterMaxSections && alike; ++s)
+        alike = same(coefficients[s], o.coefficients[s]) && same(prototype[s], o.prototype[s]);
+    return alike;
+}
+
+void Filter::processPair(Filter& a, Filter& b, int count, float* first, float* second)
+{
+    // Only a fixed cutoff skips the saturation, which has no lock-step form.
+    if (a.fixedCutoffHz == 0.0f || !a.designsAlike(b) || a.sections < 1 ||
+        a.sections > kFilterMaxSections)
+    {
+        a.process(count, first, nullptr, nullptr, nullptr);
+        b.process(count, second, nullptr, nullptr, nullptr);
+        return;
+    }
+    if (a.drive == 0.0f) a.drive = b.drive = 0.001f;
+    const double scale = a.outputScale();
+    const double gainIn = a.inputGain();
+    double wa[kFilterMaxSections][2], wb[kFilterMaxSections][2];
+    std::copy(&a.history[0][0], &a.history[0][0] + 2 * kFilterMaxSections, &wa[0][0]);
+    std::copy(&b.history[0][0], &b.history[0][0] + 2 * kFilterMaxSections, &wb[0][0]);
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = first[i] + 1e-7f;
+        const float y = second[i] + 1e-7f;
+        if (--a.samplesToDesign <= 0) a.design(i, nullptr, nullptr, nullptr);
+        a.gain += a.gainStep;
+        const double u = runSections(a.sections, a.coefficients, wa, x * gainIn * a.gain, false);
+        const double v = runSections(a.sections, a.coefficients, wb, y * gainIn * a.gain, false);
+        first[i] = static_cast<float>(u * scale);
+        second[i] = static_cast<float>(v * scale);
+    }
+    std::copy(&wa[0][0], &wa[0][0] + 2 * kFilterMaxSections, &a.history[0][0]);
+    std::copy(&wb[0][0], &wb[0][0] + 2 * kFilterMaxSections, &b.history[0][0]);
+    b.samplesToDesign = a.samplesToDesign;
+    b.gain = a.gain;
+    b.gainStep = a.gainStep;
+    for (int s = 0; s < kFilterMaxSections; ++s)
+        std::copy(std::begin(a.coefficients[s]), std::end(a.coefficients[s]), b.coefficients[s]);
 }

@@ -73,12 +73,21 @@ public:
     // null; when given it holds count values, read where a design falls.
     void process(int count, float* buffer, const float* cutoffMod, const float* cutoff2Mod,
                  const float* resonanceMod);
+    // Filters first through a and second through b, each exactly as process()
+    // without modulation would. When both are at the same fixed cutoff in the
+    // same design state (a stereo pair), they run in lock step, one design for
+    // both and the two recursions overlapping; otherwise one after the other.
+    static void processPair(Filter& a, Filter& b, int count, float* first, float* second);
 
     // Turns one (prewarped) analog section into the digital section's
     // fb1, fb2, ff1, ff2 and returns the section's gain share N / M.
     static double bilinear(const double analog[6], double sampleRate, double digital[4]);
 
 private:
+    // Everything but the history equal: the two filters design alike.
+    bool designsAlike(const Filter& other) const;
+    double outputScale() const;
+    double inputGain() const;
     void design(int index, const float* cutoffMod, const float* cutoff2Mod,
                 const float* resonanceMod);
 };

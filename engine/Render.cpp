@@ -121,10 +121,8 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
     if (distOnOff && voiceRan)
     {
         // distRectify already holds the fold factor, 32 x DistRectify + 1.
-        distortion[0].process(mix0, kOversampling * n, distDrive, distTone, distBitCrush,
-                              distRectify);
-        distortion[1].process(mix1, kOversampling * n, distDrive, distTone, distBitCrush,
-                              distRectify);
+        FX_Distort::processPair(distortion[0], distortion[1], mix0, mix1, kOversampling * n,
+                                distDrive, distTone, distBitCrush, distRectify);
     }
 
     if (voiceRan)
@@ -219,8 +217,7 @@ void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* use
 
     if (eqOnOff)
     {
-        eq[0].process(out0, n);
-        eq[1].process(out1, n);
+        FX_EQ::processPair(eq[0], eq[1], out0, out1, n);
     }
     if (reverbOnOff) reverb.process(out0, out1, n, reverbWet, reverbDry);
 }
