@@ -48,9 +48,14 @@ template <> struct Lanes<Float4>
     static Float4 at(const float* p) { return load(p); }
     static void put(float* p, Float4 a) { store(p, a); }
     static Float4 all(float x) { return splat(x); }
+    // Through copies, so that the loops' own variables never have their
+    // address taken and can stay in registers.
     static void loadSection(const VoiceFilterBank& bank, int section, Float4& low, Float4& band)
     {
-        bank.loadSection(section, low, band);
+        Float4 l, b;
+        bank.loadSection(section, l, b);
+        low = l;
+        band = b;
     }
     static void storeSection(VoiceFilterBank& bank, int section, Float4 low, Float4 band)
     {
