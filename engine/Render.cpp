@@ -172,13 +172,12 @@ void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* use
         if (usedDest[modIndex(ModDestination::PhaserFreq)])
         {
             const float* sweep = modBuffers[modIndex(ModDestination::PhaserFreq)].out;
-            phaser[0].process(out0, n, sweep, phaserAmount);
-            phaser[1].process(out1, n, sweep, phaserAmount);
+            FX_Phaser::processPair(phaser[0], phaser[1], out0, out1, n, sweep, sweep, phaserAmount);
         }
         else
         {
-            phaser[0].process(out0, n, phaserLfo[0].output.out, phaserAmount);
-            phaser[1].process(out1, n, phaserLfo[1].output.out, phaserAmount);
+            FX_Phaser::processPair(phaser[0], phaser[1], out0, out1, n, phaserLfo[0].output.out,
+                                   phaserLfo[1].output.out, phaserAmount);
         }
     }
 

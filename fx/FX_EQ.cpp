@@ -143,13 +143,6 @@ void FX_EQ::process(float* buffer, int count)
 
 void FX_EQ::processPair(FX_EQ& a, FX_EQ& b, float* first, float* second, int count)
 {
-    const auto same = [](const float* x, const float* y) { return std::equal(x, x + 5, y); };
-    if (!same(a.low, b.low) || !same(a.peak, b.peak) || !same(a.high, b.high))
-    {
-        a.process(first, count);
-        b.process(second, count);
-        return;
-    }
     Bands left(a), right(b);
     for (int i = 0; i < count; ++i)
     {

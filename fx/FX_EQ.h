@@ -34,8 +34,7 @@ public:
     void retune();
 
     void process(float* buffer, int count);
-    // first through a and second through b, each exactly as process() would;
-    // with the same coefficients (a stereo pair) the two run in lock step so
-    // that their recursions overlap.
+    // first through a and second through b, each exactly as process() would,
+    // in one loop so that the two recursions overlap.
     static void processPair(FX_EQ& a, FX_EQ& b, float* first, float* second, int count);
 };
