@@ -98,6 +98,7 @@ void Filter::setOrder(int sectionCount)
         if (familyIndex == kFamilyPeak) p[4] /= 10.0;
     }
     sections = sectionCount;
+    lastFixed.valid = false;
     for (auto& c : coefficients)
         std::fill(c, c + 4, 0.0);
     for (auto& h : history)
@@ -128,6 +129,12 @@ void Filter::design(int index, const float* cutoffMod, const float* cutoff2Mod,
                     const float* resonanceMod)
 {
     const double fs = gSampleRate > 0 ? gSampleRate : 44100.0;
+    if (fixedCutoffHz != 0.0f && lastFixed.matches(*this, fs))
+    {
+        gainStep = (lastFixed.target - gain) / kFilterDesignInterval;
+        samplesToDesign = kFilterDesignInterval;
+        return;
+    }
     const double e1 = cutoff + (cutoffMod ? cutoffMod[index] - 0.25 : 0.0);
     const double e2 = cutoff2 - 0.25 + (cutoff2Mod ? cutoff2Mod[index] : 0.0);
     double f1, f2;
@@ -176,6 +183,14 @@ void Filter::design(int index, const float* cutoffMod, const float* cutoff2Mod,
     const double target = overall * std::exp2(family == kFamilyBandPass ? 3.0 * q : -3.0 * q);
     gainStep = (target - gain) / kFilterDesignInterval;
     samplesToDesign = kFilterDesignInterval;
+    lastFixed = {
+        fixedCutoffHz != 0.0f, fs, fixedCutoffHz, resonance, resonance2, family, sections, target};
+}
+
+bool Filter::FixedDesign::matches(const Filter& f, double fs) const
+{
+    return valid && sampleRate == fs && hz == f.fixedCutoffHz && resonance == f.resonance &&
+           resonance2 == f.resonance2 && family == f.family && sections == f.sections;
 }
 
 namespace
@@ -246,6 +261,41 @@ bool Filter::designsAlike(const Filter& o) const
     return alike;
 }
 
+template <int Sections>
+void Filter::runPair(Filter& a, Filter& b, int count, float* first, float* second)
+{
+    const double scale = a.outputScale();
+    const double gainIn = a.inputGain();
+    double wa[kFilterMaxSections][2], wb[kFilterMaxSections][2];
+    std::copy(&a.history[0][0], &a.history[0][0] + 2 * kFilterMaxSections, &wa[0][0]);
+    std::copy(&b.history[0][0], &b.history[0][0] + 2 * kFilterMaxSections, &wb[0][0]);
+    double gain = a.gain;
+    int samplesToDesign = a.samplesToDesign;
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = first[i] + 1e-7f;
+        const float y = second[i] + 1e-7f;
+        if (--samplesToDesign <= 0)
+        {
+            a.gain = gain;
+            a.design(i, nullptr, nullptr, nullptr);
+            samplesToDesign = a.samplesToDesign;
+        }
+        gain += a.gainStep;
+        const double u = runSections(Sections, a.coefficients, wa, x * gainIn * gain, false);
+        const double v = runSections(Sections, a.coefficients, wb, y * gainIn * gain, false);
+        first[i] = static_cast<float>(u * scale);
+        second[i] = static_cast<float>(v * scale);
+    }
+    std::copy(&wa[0][0], &wa[0][0] + 2 * kFilterMaxSections, &a.history[0][0]);
+    std::copy(&wb[0][0], &wb[0][0] + 2 * kFilterMaxSections, &b.history[0][0]);
+    a.gain = b.gain = gain;
+    a.samplesToDesign = b.samplesToDesign = samplesToDesign;
+    b.gainStep = a.gainStep;
+    for (int s = 0; s < kFilterMaxSections; ++s)
+        std::copy(std::begin(a.coefficients[s]), std::end(a.coefficients[s]), b.coefficients[s]);
+}
+
 void Filter::processPair(Filter& a, Filter& b, int count, float* first, float* second)
 {
     // Only a fixed cutoff skips the saturation, which has no lock-step form.
@@ -257,27 +307,10 @@ void Filter::processPair(Filter& a, Filter& b, int count, float* first, float* s
         return;
     }
     if (a.drive == 0.0f) a.drive = b.drive = 0.001f;
-    const double scale = a.outputScale();
-    const double gainIn = a.inputGain();
-    double wa[kFilterMaxSections][2], wb[kFilterMaxSections][2];
-    std::copy(&a.history[0][0], &a.history[0][0] + 2 * kFilterMaxSections, &wa[0][0]);
-    std::copy(&b.history[0][0], &b.history[0][0] + 2 * kFilterMaxSections, &wb[0][0]);
-    for (int i = 0; i < count; ++i)
-    {
-        const float x = first[i] + 1e-7f;
-        const float y = second[i] + 1e-7f;
-        if (--a.samplesToDesign <= 0) a.design(i, nullptr, nullptr, nullptr);
-        a.gain += a.gainStep;
-        const double u = runSections(a.sections, a.coefficients, wa, x * gainIn * a.gain, false);
-        const double v = runSections(a.sections, a.coefficients, wb, y * gainIn * a.gain, false);
-        first[i] = static_cast<float>(u * scale);
-        second[i] = static_cast<float>(v * scale);
-    }
-    std::copy(&wa[0][0], &wa[0][0] + 2 * kFilterMaxSections, &a.history[0][0]);
-    std::copy(&wb[0][0], &wb[0][0] + 2 * kFilterMaxSections, &b.history[0][0]);
-    b.samplesToDesign = a.samplesToDesign;
-    b.gain = a.gain;
-    b.gainStep = a.gainStep;
-    for (int s = 0; s < kFilterMaxSections; ++s)
-        std::copy(std::begin(a.coefficients[s]), std::end(a.coefficients[s]), b.coefficients[s]);
+    if (a.sections == 1)
+        runPair<1>(a, b, count, first, second);
+    else if (a.sections == 2)
+        runPair<2>(a, b, count, first, second);
+    else
+        runPair<3>(a, b, count, first, second);
 }

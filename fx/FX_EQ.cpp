@@ -42,7 +42,7 @@ void store(float out[5], double a0, double a1, double a2, double b0, double b1, 
 }
 
 // One transposed direct form II section; the state is kept in single precision.
-inline double runSection(double x, const float c[5], float s[2])
+inline double runSection(double x, const double c[5], float s[2])
 {
     const double y = c[2] * x + s[0];
     s[0] = static_cast<float>(c[3] * x + s[1] - c[0] * y);
@@ -51,10 +51,11 @@ inline double runSection(double x, const float c[5], float s[2])
 }
 
 // The three bands of one equaliser held in locals while a buffer runs, so
-// that the recursions need not pass through memory the buffer might share.
+// that the recursions need not pass through memory the buffer might share;
+// the coefficients widened once (exactly) instead of at every use.
 struct Bands
 {
-    float low[5], peak[5], high[5];
+    double low[5], peak[5], high[5];
     float lowState[2], peakState[2], highState[2];
 
     explicit Bands(const FX_EQ& eq)
