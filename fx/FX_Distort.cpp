@@ -1,6 +1,7 @@
 #include "fx/FX_Distort.h"
 
 #include "dsp/Globals.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,8 +106,17 @@ void FX_Distort::shapeInto(float* buffer, int count, const Shape& shape) const
     const float g = shape.gain, post = shape.post;
     if (!shape.crushing && !shape.folding)
     {
-        // The common case on its own, a loop the compiler can run in vectors.
-        for (int i = 0; i < count; ++i)
+        // The common case four samples at a time. max4(lo, min4(hi, v)) is
+        // std::clamp(v, lo, hi) exactly, not-a-number included.
+        const Float4 g4 = splat(g), post4 = splat(post), tenth = splat(0.1f);
+        const Float4 high = splat(kClip), low = splat(-kClip);
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            const Float4 z = max4(low, min4(high, loadUnaligned(w + i) * g4));
+            storeUnaligned(buffer + i, (z - tenth * z * z * z) * post4);
+        }
+        for (; i < count; ++i)
         {
             const float z = std::clamp(w[i] * g, -kClip, kClip);
             buffer[i] = (z - 0.1f * z * z * z) * post;
