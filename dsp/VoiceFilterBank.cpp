@@ -54,6 +54,20 @@ DriveConstants driveConstants(int driveMode, double d)
     }
 }
 
+// sin x for the angles a design meets, 0 .. pi / 10 (a cutoff up to 0.4 of
+// the host rate at four times that rate), by its Taylor series to x^13: the
+// first term left out, x^15 / 15!, stays below 1e-19 there, far inside the
+// rounding of a double, so the coefficients, rounded to float, come out as
+// std::sin gives them. Other angles go to std::sin.
+double sineOfSmallAngle(double x)
+{
+    if (!(x >= 0.0 && x <= 0.32)) return std::sin(x);
+    const double x2 = x * x;
+    constexpr double c3 = -1.0 / 6.0, c5 = 1.0 / 120.0, c7 = -1.0 / 5040.0, c9 = 1.0 / 362880.0,
+                     c11 = -1.0 / 39916800.0, c13 = 1.0 / 6227020800.0;
+    return x + x * x2 * (c3 + x2 * (c5 + x2 * (c7 + x2 * (c9 + x2 * (c11 + x2 * c13)))));
+}
+
 // The pre-filter's frequency coefficient and damping.
 const float kPreFilterFreq = static_cast<float>(2.0 * std::sin(std::numbers::pi * 0.05));
 const float kPreFilterDamp = static_cast<float>(2.0 * (1.0 - std::pow(0.3, 0.25)));
@@ -187,7 +201,7 @@ void StateVariableTuner::tune(double fc, double r, float& f, float& q)
     fc = fc < 0.4 * sampleRate ? fc : 0.4 * sampleRate;
     fc = fc > 24.0 ? fc : 24.0;
     const double ratio = fc / (4.0 * sampleRate);
-    const double fd = 2.0 * std::sin(std::numbers::pi * (ratio < 0.25 ? ratio : 0.25));
+    const double fd = 2.0 * sineOfSmallAngle(std::numbers::pi * (ratio < 0.25 ? ratio : 0.25));
     f = static_cast<float>(fd > 0.001 ? fd : 0.001);
 
     r = r > 0.005 ? (r < 0.99 ? r : 0.99) : 0.005;
@@ -198,9 +212,12 @@ void StateVariableTuner::tune(double fc, double r, float& f, float& q)
         lastResonance = r;
         lastLimit = 1.8 * (1.0 - std::pow(r, 0.15));
     }
+    // Neither limit can be not-a-number (f is at least 0.001, r within its
+    // range), so plain compares give what std::fmin gives.
     double qd = 1.8;
-    qd = std::fmin(qd, 1.8 / f - f / 2.0);
-    qd = std::fmin(qd, lastLimit);
+    const double stability = 1.8 / f - f / 2.0;
+    qd = stability < qd ? stability : qd;
+    qd = lastLimit < qd ? lastLimit : qd;
     q = static_cast<float>(qd);
 }
 

@@ -360,3 +360,35 @@ TEST_P(FilterBankLanes, EveryBatchSizeMatchesTheOneVoiceReference)
 
 INSTANTIATE_TEST_SUITE_P(Families, FilterBankLanes, ::testing::ValuesIn(allCases()),
                          [](const auto& info) { return info.param.name; });
+
+// The tuning's sine series and cached resonance power against the library's
+// sin, pow and fmin, over cutoffs from below the floor to above the ceiling
+// at several rates and resonances, through one tuner as a voice uses it:
+// every coefficient the same float.
+TEST(StateVariableTuning, MatchesTheLibraryFunctions)
+{
+    const int32_t savedRate = gSampleRate;
+    for (int rate : {22050, 44100, 96000, 192000})
+    {
+        gSampleRate = rate;
+        StateVariableTuner tuner;
+        for (double r : {0.0, 0.3, 0.77, 1.2})
+            for (double fc = 10.0; fc < 0.5 * rate; fc *= 1.0002)
+            {
+                const double limited = std::clamp(fc, 24.0, 0.4 * rate);
+                const double fd =
+                    2.0 * std::sin(std::numbers::pi * std::min(limited / (4.0 * rate), 0.25));
+                const float wantF = float(std::max(fd, 0.001));
+                double rr = std::clamp(r, 0.005, 0.99);
+                if (wantF > 0.6f)
+                    rr *= 0.6 + 0.4 * std::pow(1.0 - 1.0940918922424316 * (wantF - 0.6), 0.1);
+                const float wantQ = float(std::fmin(std::fmin(1.8, 1.8 / wantF - wantF / 2.0),
+                                                    1.8 * (1.0 - std::pow(rr, 0.15))));
+                float f, q;
+                tuner.tune(fc, r, f, q);
+                ASSERT_EQ(f, wantF) << fc << " Hz at " << rate;
+                ASSERT_EQ(q, wantQ) << fc << " Hz at " << rate << ", r " << r;
+            }
+    }
+    gSampleRate = savedRate;
+}
