@@ -232,9 +232,8 @@ void SynthEngine::runDelay(int n, float* out0, float* out1)
         delaySync ? delaySyncBeats(syncIndex(delayTime)) * (60.0f / effectiveTempo()) / 3.0f
                   : delayTime * delayTime;
     float* wet = scratch.out;
-    delayLine[0].process(out0, out0, n, time, delayFeedback, delayMix);
-    delayLine[2].process(out1, wet, n, time, 0.0f, 1.0f);
-    delayLine[1].process(wet, wet, n, time, delayFeedback, 1.0f);
+    FX_Delay::processStereo(delayLine[0], delayLine[2], delayLine[1], out0, out1, wet, n, time,
+                            delayFeedback, delayMix);
     for (int i = 0; i < n; ++i)
         out1[i] = (1.0f - delayMix) * out1[i] + delayMix * wet[i];
 }

@@ -1,11 +1,13 @@
 // The stereo-pair paths of the effects that run both channels in one loop
-// (distortion with its band limit and tone EQ, EQ, phaser): each channel must
+// (distortion with its band limit and tone EQ, EQ, phaser, the echo's three
+// lines): each channel must
 // come out bit for bit as its own single-channel call gives it, block after
 // block, while the settings change between blocks, with block lengths that
 // are not multiples of four, and when the two channels' filters have drifted
 // apart (the pair then runs them one after the other).
 #include "dsp/Filter.h"
 #include "dsp/Globals.h"
+#include "fx/FX_Delay.h"
 #include "fx/FX_Distort.h"
 #include "fx/FX_EQ.h"
 #include "fx/FX_Phaser.h"
@@ -131,5 +133,30 @@ TEST(PhaserPair, EachChannelAsItsOwnCallUnderItsOwnSweep)
                                block % 2 ? nullptr : sweepB.data(), 0.7f);
         ASSERT_EQ(a, wantA) << "block " << block;
         ASSERT_EQ(b, wantB) << "block " << block;
+    }
+}
+
+// The echo: output 0 through its line, output 1 through the pre-delay and
+// its own line, while the time glides and the feedback changes.
+TEST(DelayStereo, EachLineAsItsOwnCall)
+{
+    FX_Delay line, pre, second, lineAlone, preAlone, secondAlone;
+    for (FX_Delay* d : {&line, &pre, &second, &lineAlone, &preAlone, &secondAlone})
+        d->setLength(5000);
+    for (int block = 0; block < 12; ++block)
+    {
+        const float time = block < 6 ? 0.3f : 0.05f;
+        const float feedback = block % 3 == 0 ? 0.9f : -0.5f;
+        std::vector<float> a = tone(301, 0.05, 2.5, block), b = tone(301, 0.02, 1.5, block + 5);
+        std::vector<float> wantA = a, wantWet(301), wet(301);
+        lineAlone.process(wantA.data(), wantA.data(), 301, time, feedback, 0.4f);
+        preAlone.process(b.data(), wantWet.data(), 301, time, 0.0f, 1.0f);
+        secondAlone.process(wantWet.data(), wantWet.data(), 301, time, feedback, 1.0f);
+        FX_Delay::processStereo(line, pre, second, a.data(), b.data(), wet.data(), 301, time,
+                                feedback, 0.4f);
+        ASSERT_EQ(a, wantA) << "block " << block;
+        ASSERT_EQ(wet, wantWet) << "block " << block;
+        ASSERT_EQ(line.ringOut, lineAlone.ringOut);
+        ASSERT_EQ(second.ringOut, secondAlone.ringOut);
     }
 }
