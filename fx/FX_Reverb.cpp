@@ -49,6 +49,7 @@ FX_ReverbLine::FX_ReverbLine()
 FX_Reverb::FX_Reverb()
 {
     matrixOut.allocate(kLineVectorFloats);
+    pieceOut.allocate(kReverbMatrixStride * kReverbPiece);
     matrix.allocate(kMatrixFloats);
     lineOut.allocate(kLineVectorFloats);
     panWeight.allocate(kLineVectorFloats);
@@ -124,12 +125,25 @@ void FX_Reverb::retune()
 
 void FX_Reverb::process(float* first, float* second, int n, float wet, float dry)
 {
+    // In pieces: the lines first, keeping each sample's line outputs, then the
+    // two pan sums of every sample. Each sum is a chain of eleven dependent
+    // additions; apart from the lines' work, the sums of neighbouring samples
+    // overlap.
+    for (int at = 0; at < n; at += kReverbPiece)
+    {
+        const int count = std::min(kReverbPiece, n - at);
+        runLines(first + at, second + at, count);
+        mixLines(first + at, second + at, count, wet, dry);
+    }
+}
+
+void FX_Reverb::runLines(const float* first, const float* second, int count)
+{
     float* feedback = matrixOut.data;
     float* outs = lineOut.data;
-    const float* pan = panWeight.data;
     const Float4 gains = load(decayGains.data);
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const float x = first[i] + second[i] - kOffset;
         inputLow1 += (x - inputLow1) * kInputLowPass;
@@ -153,7 +167,6 @@ void FX_Reverb::process(float* first, float* second, int n, float wet, float dry
             store(feedback + r, (rows[0] + rows[1]) + (rows[2] + rows[3]));
         }
 
-        float sum0 = 0.0f, sum1 = 0.0f;
         for (int k = 0; k < kReverbLines; ++k)
         {
             FX_ReverbLine& line = lines[k];
@@ -179,7 +192,20 @@ void FX_Reverb::process(float* first, float* second, int n, float wet, float dry
             }
             ring[line.write] = line.low2;
             line.write = (line.write + 1) & kReverbRingMask;
+        }
+        std::copy(outs, outs + kReverbLines, pieceOut.data + kReverbMatrixStride * i);
+    }
+}
 
+void FX_Reverb::mixLines(float* first, float* second, int count, float wet, float dry) const
+{
+    const float* pan = panWeight.data;
+    for (int i = 0; i < count; ++i)
+    {
+        const float* outs = pieceOut.data + kReverbMatrixStride * i;
+        float sum0 = 0.0f, sum1 = 0.0f;
+        for (int k = 0; k < kReverbLines; ++k)
+        {
             sum0 += outs[k] * pan[k];
             sum1 += (1.0f - pan[k]) * outs[k];
         }
