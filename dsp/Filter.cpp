@@ -314,3 +314,9 @@ void Filter::processPair(Filter& a, Filter& b, int count, float* first, float* s
     else
         runPair<3>(a, b, count, first, second);
 }
+
+void Filter::clearHistory()
+{
+    for (auto& section : history)
+        section[0] = section[1] = 0.0;
+}

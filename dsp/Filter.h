@@ -78,6 +78,9 @@ public:
     // same design state (a stereo pair), they run in lock step, one design for
     // both and the two recursions overlapping; otherwise one after the other.
     static void processPair(Filter& a, Filter& b, int count, float* first, float* second);
+    // Forgets the signal so far (the section memories); design, gain and
+    // settings stay.
+    void clearHistory();
 
     // Turns one (prewarped) analog section into the digital section's
     // fb1, fb2, ff1, ff2 and returns the section's gain share N / M.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace
 {
@@ -17,13 +18,14 @@ constexpr int kLowestArpKey = 1;
 constexpr int kHighestArpKey = 127;
 
 // Sixteenths (arpeggiator) or quarter-note beats (echo sync) by index.
-constexpr float kBeatTable[11] = {0.25f, 0.5f, 1.0f, 1.5f,  2.0f, 3.0f,
-                                  4.0f,  6.0f, 8.0f, 16.0f, 24.0f};
+constexpr float kBeatTable[] = {0.25f, 0.5f, 1.0f, 1.5f,  2.0f, 3.0f,
+                                4.0f,  6.0f, 8.0f, 16.0f, 24.0f};
 constexpr float kBeatTableBeyond = 32.0f;
 
 float beatsAt(int index)
 {
-    return index >= 0 && index < 11 ? kBeatTable[index] : kBeatTableBeyond;
+    return index >= 0 && index < static_cast<int>(std::size(kBeatTable)) ? kBeatTable[index]
+                                                                         : kBeatTableBeyond;
 }
 
 struct StepCell
@@ -137,7 +139,7 @@ void SynthEngine::startArpeggio(int key)
     arpOctaveDescending = 0;
     if (arpMode == kArpDown)
         for (int k = kHighestArpKey; k >= kLowestArpKey; --k)
-            if (keyDown[k] != 0)
+            if (keyDown[k] != kKeyUp)
             {
                 arpKey = k;
                 break;
@@ -244,7 +246,7 @@ void SynthEngine::playArpStep(uint8_t start)
     if (arpMode == kArpChord)
     {
         for (int k = 0; k < kKeys; ++k)
-            if (keyDown[k] != 0) playArpKey(k);
+            if (keyDown[k] != kKeyUp) playArpKey(k);
         arpOctave += 1;
         wrapOctave();
         return;
@@ -273,7 +275,7 @@ void SynthEngine::playArpStep(uint8_t start)
     }
     int found = -1;
     for (int k = arpKey + dir; k >= kLowestArpKey && k <= kHighestArpKey; k += dir)
-        if (keyDown[k] != 0)
+        if (keyDown[k] != kKeyUp)
         {
             found = k;
             break;
@@ -310,7 +312,7 @@ void SynthEngine::playArpStep(uint8_t start)
         arpOctave += 1;
     wrapOctave();
     for (int k = wrapStart; k >= 0 && k <= kHighestArpKey; k += dir)
-        if (keyDown[k] != 0)
+        if (keyDown[k] != kKeyUp)
         {
             arpKey = k;
             break;

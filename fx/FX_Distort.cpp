@@ -12,6 +12,12 @@ namespace
 constexpr int kConstructedCapacity = 1024; // four times a 256-sample piece
 constexpr int kCrushHold = 4;              // the crusher takes every fourth sample
 constexpr float kClip = 1.8f;
+// Corner of the band limit before the shaper, as a fraction of the host
+// rate. The filter is designed at the host rate but runs on the four-times
+// rate signal, where this corner lies at 4 x 1.51 / 8 = 0.755 of the host
+// rate: the shaper then sees little above what the first decimator keeps
+// (up to the host rate), so its new harmonics fold back less.
+constexpr float kBandLimitCorner = 1.51f / 8.0f;
 
 // The triangle wave through the origin with slope +-1, peaks +-0.5, period 2.
 float fold(float u)
@@ -144,7 +150,7 @@ void FX_Distort::process(float* buffer, int count, float drive, float tone, floa
     const Shape shape = shapeFor(drive, tone, crush, foldAmount);
     if (work.data == nullptr || count > capacity || count < 0) return;
     std::copy(buffer, buffer + count, work.data);
-    bandLimit.fixedCutoffHz = static_cast<float>(gSampleRate) * 1.51f / 8.0f;
+    bandLimit.fixedCutoffHz = static_cast<float>(gSampleRate) * kBandLimitCorner;
     bandLimit.process(count, work.data, nullptr, nullptr, nullptr);
     followTone(tone);
     toneEq.process(work.data, count);
@@ -165,11 +171,17 @@ void FX_Distort::processPair(FX_Distort& a, FX_Distort& b, float* first, float* 
     std::copy(first, first + count, a.work.data);
     std::copy(second, second + count, b.work.data);
     a.bandLimit.fixedCutoffHz = b.bandLimit.fixedCutoffHz =
-        static_cast<float>(gSampleRate) * 1.51f / 8.0f;
+        static_cast<float>(gSampleRate) * kBandLimitCorner;
     Filter::processPair(a.bandLimit, b.bandLimit, count, a.work.data, b.work.data);
     a.followTone(tone);
     b.followTone(tone);
     FX_EQ::processPair(a.toneEq, b.toneEq, a.work.data, b.work.data, count);
     a.shapeInto(first, count, shape);
     b.shapeInto(second, count, shape);
+}
+
+void FX_Distort::clearHistory()
+{
+    bandLimit.clearHistory();
+    toneEq.clearHistory();
 }

@@ -34,6 +34,9 @@ public:
     // process() would, with the band limits and tone EQs run in lock step.
     static void processPair(FX_Distort& a, FX_Distort& b, float* first, float* second, int count,
                             float drive, float tone, float crush, float fold);
+    // Forgets the signal so far (band limit and tone EQ memories); the
+    // tuning stays.
+    void clearHistory();
 
 private:
     struct Shape;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -152,4 +153,10 @@ void FX_EQ::processPair(FX_EQ& a, FX_EQ& b, float* first, float* second, int cou
     }
     left.keepStates(a);
     right.keepStates(b);
+}
+
+void FX_EQ::clearHistory()
+{
+    for (float* state : {peakState, lowState, highState})
+        state[0] = state[1] = 0.0f;
 }
