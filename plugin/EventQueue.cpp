@@ -10,9 +10,10 @@ void EventQueue::clearEvents()
 
 void EventQueue::store(const VstEvents& list)
 {
+    VstEvent* const* pointers = eventPointers(list);
     for (int32_t e = 0; e < list.numEvents; ++e)
     {
-        const VstEvent* event = list.events[e];
+        const VstEvent* event = pointers[e];
         if (event == nullptr || event->type != kVstMidiType) continue;
         int slot = 0;
         while (slot < kEventQueueSlots && eventQueue[slot].deltaFrames != kFreeSlot)

@@ -4,7 +4,9 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev)
 # Ardour's plug-in scanner checks the library as a real host sees it.
-[ "${1:-}" = "--tests" ] && packages+=(ardour)
+# Clang builds the sanitizer suite and the fuzz targets (libFuzzer and the
+# sanitizer runtimes are in libclang-rt-14-dev).
+[ "${1:-}" = "--tests" ] && packages+=(ardour clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
