@@ -6,6 +6,17 @@ void EventQueue::clearEvents()
 {
     for (VstMidiEvent& slot : eventQueue)
         slot.deltaFrames = kFreeSlot;
+    eventCount = 0;
+}
+
+void EventQueue::placeInsideBlock(int32_t frames)
+{
+    if (frames <= 0) return;
+    for (int i = 0; i < eventCount; ++i)
+    {
+        int32_t& offset = eventQueue[i].deltaFrames;
+        if (offset >= frames) offset = frames - 1;
+    }
 }
 
 void EventQueue::store(const VstEvents& list)

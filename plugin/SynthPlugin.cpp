@@ -134,6 +134,11 @@ void SynthPlugin::resume()
     wantEvents(1);
 }
 
+void SynthPlugin::suspend()
+{
+    events.clearEvents();
+}
+
 bool SynthPlugin::getOutputProperties(int32_t index, VstPinProperties* properties)
 {
     if (index < 0 || index > 1) return false;

@@ -60,6 +60,8 @@ public:
     void setSampleRate(float rate) override;
     void setBlockSize(int32_t size) override;
     void resume() override;
+    // Clears the event queue: events of a stream that stopped never run later.
+    void suspend() override;
 
     // Identity and capabilities.
     bool getOutputProperties(int32_t index, VstPinProperties* properties) override;
