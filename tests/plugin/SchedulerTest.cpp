@@ -30,6 +30,18 @@ protected:
         host.queueMidi(0, 0xB0, 123, 0);
         render(8192);
     }
+
+    // Rising zero crossings in a second of A 440, after it settled.
+    int crossingsPerSecond()
+    {
+        noteOn(0, 69);
+        const std::vector<float> out = render(44100 + 8192);
+        silence();
+        int crossings = 0;
+        for (size_t i = 8193; i < out.size(); ++i)
+            crossings += out[i - 1] < 0.0f && out[i] >= 0.0f;
+        return crossings;
+    }
 };
 
 TEST_F(SchedulerTest, NoteStartsAtItsSampleOffset)
@@ -236,16 +248,6 @@ TEST_F(SchedulerTest, IgnoresSampleRatesOfZeroAndBelow)
     loadDefault();
     host.setParameter(11, 0.0f);
     host.setParameter(12, 0.0f);
-    const auto crossingsPerSecond = [this]
-    {
-        noteOn(0, 69);
-        const std::vector<float> out = render(44100 + 8192);
-        silence();
-        int crossings = 0;
-        for (size_t i = 8193; i < out.size(); ++i)
-            crossings += out[i - 1] < 0.0f && out[i] >= 0.0f;
-        return crossings;
-    };
     const int before = crossingsPerSecond();
     ASSERT_GT(before, 100);
     for (float rate : {0.0f, -44100.0f, std::nanf("")})
@@ -254,6 +256,24 @@ TEST_F(SchedulerTest, IgnoresSampleRatesOfZeroAndBelow)
         const int after = crossingsPerSecond();
         EXPECT_NEAR(after, before, 1) << rate;
     }
+}
+
+// Rates below 8000 Hz are ignored as well (the effects are not designed for
+// them); 8000 Hz itself is taken.
+TEST_F(SchedulerTest, IgnoresSampleRatesBelow8000)
+{
+    loadDefault();
+    host.setParameter(11, 0.0f);
+    host.setParameter(12, 0.0f);
+    const int before = crossingsPerSecond();
+    ASSERT_GT(before, 100);
+    for (float rate : {1000.0f, 1999.0f, 7999.9f})
+    {
+        host.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+        EXPECT_NEAR(crossingsPerSecond(), before, 1) << rate;
+    }
+    host.dispatch(effSetSampleRate, 0, 0, nullptr, 8000.0f);
+    EXPECT_GT(crossingsPerSecond(), 5 * before);
 }
 
 // A vector-path recording that the engine ends (its note is released)
