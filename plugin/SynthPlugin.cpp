@@ -4,6 +4,7 @@
 
 #include "dsp/Globals.h"
 #include "dsp/Tables.h"
+#include "platform/os/RegularFile.h"
 #include "platform/os/Resources.h"
 
 #include <cmath>
@@ -69,12 +70,13 @@ SynthPlugin::~SynthPlugin()
 // The full file when it reads whole; otherwise the compact one, from which
 // the full file is written at shut-down once it has been read whole. A file
 // that ends early or is damaged leaves the slots after the damage empty.
+// Only regular files are read: anything else in their place counts as missing.
 void SynthPlugin::loadWaveRom()
 {
     char path[kInstallPathSize];
     if (settings.composePath(path, kFullWaveRomName))
     {
-        if (FILE* file = std::fopen(path, "rb"))
+        if (FILE* file = openRegularFile(path))
         {
             waveRomComplete = engine.waveRom.load(file, false);
             std::fclose(file);
@@ -82,7 +84,7 @@ void SynthPlugin::loadWaveRom()
         }
     }
     if (!settings.composePath(path, kCompactWaveRomName)) return;
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = openRegularFile(path);
     if (file == nullptr) return;
     for (WaveSlot& slot : engine.waveRom.slots)
         slot.clearSamples();

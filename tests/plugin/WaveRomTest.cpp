@@ -181,3 +181,56 @@ TEST_F(WaveRomTest, DamagedFullFileIsReplacedFromTheCompactOne)
     EXPECT_EQ(session(), kSounded);
     EXPECT_EQ(readFile(fullFile).size(), kFullTestWaveRomBytes);
 }
+
+// Only regular files are read: a FIFO in place of a wave ROM file would
+// block the host in the open for good, a device reads zeros or nothing and
+// a folder reads nothing. Each counts as missing, so the compact file
+// stands in for the full one. A session that blocks is ended by an alarm.
+TEST_F(WaveRomTest, AnythingButARegularFileCountsAsMissing)
+{
+    enum Kind
+    {
+        Fifo,
+        ZeroDevice,
+        NullDevice,
+        Folder,
+    };
+    const auto place = [](Kind kind, const std::string& path)
+    {
+        switch (kind)
+        {
+        case Fifo: return mkfifo(path.c_str(), 0644) == 0;
+        case ZeroDevice: return symlink("/dev/zero", path.c_str()) == 0;
+        case NullDevice: return symlink("/dev/null", path.c_str()) == 0;
+        case Folder: return std::filesystem::create_directory(path);
+        }
+        return false;
+    };
+    struct Case
+    {
+        const char* what;
+        Kind kind;
+        bool inPlaceOfFull; // else in place of the compact file, with no full one
+        int expected;
+    };
+    for (const Case& c : {Case{"FIFO as full", Fifo, true, kSounded},
+                          Case{"/dev/zero as full", ZeroDevice, true, kSounded},
+                          Case{"/dev/null as full", NullDevice, true, kSounded},
+                          Case{"folder as full", Folder, true, kSounded},
+                          Case{"FIFO as compact", Fifo, false, kSilent},
+                          Case{"/dev/zero as compact", ZeroDevice, false, kSilent}})
+    {
+        std::filesystem::remove_all(fullFile);
+        std::filesystem::remove_all(compactFile);
+        if (c.inPlaceOfFull) writeFile(compactFile, asText(testWaveRom(true)));
+        ASSERT_TRUE(place(c.kind, c.inPlaceOfFull ? fullFile : compactFile)) << c.what;
+        const int result = inChildProcess(
+            [&]
+            {
+                alarm(20);
+                return playSession(library);
+            });
+        EXPECT_EQ(result, c.expected) << c.what << (result == -1 ? ": blocked or crashed" : "");
+    }
+    std::filesystem::remove_all(fullFile);
+}
