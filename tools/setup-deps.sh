@@ -2,11 +2,13 @@
 # Installs the Debian packages the build needs, when missing; with --tests
 # also what only the test suite uses.
 set -euo pipefail
-packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev)
-# Ardour's plug-in scanner checks the library as a real host sees it.
-# Clang builds the sanitizer suite and the fuzz targets (libFuzzer and the
-# sanitizer runtimes are in libclang-rt-14-dev).
-[ "${1:-}" = "--tests" ] && packages+=(ardour clang libclang-rt-14-dev)
+packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
+  libx11-dev libxext-dev libstb-dev fonts-dejavu-core)
+# Ardour's plug-in scanner checks the library as a real host sees it; the
+# editor tests run on their own X server with synthetic input. Clang builds
+# the sanitizer suite and the fuzz targets (libFuzzer and the sanitizer
+# runtimes are in libclang-rt-14-dev).
+[ "${1:-}" = "--tests" ] && packages+=(ardour xvfb xdotool libxtst-dev clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
