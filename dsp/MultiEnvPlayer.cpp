@@ -40,6 +40,16 @@ int runLength(double distance, double step, int lo, int remaining)
     return static_cast<int>(n);
 }
 
+// The point a fraction (0..1) of the way from a to b. The difference of two
+// finite points near the limits of the float type overflows; only then is
+// it worked in double, where the result lies between a and b.
+inline float between(float a, float b, float fraction)
+{
+    const float difference = b - a;
+    if (std::isfinite(difference)) return a + difference * fraction;
+    return static_cast<float>(a + (static_cast<double>(b) - a) * fraction);
+}
+
 // Inside the table (0 <= pos < kLastPoint) the player reads at pos +
 // j * step, from the sample index rather than a running sum, so that the
 // samples do not wait on one another. How many of those positions stay
@@ -167,9 +177,8 @@ void MultiEnvPlayer::render(int count)
                 {
                     const double at = pos + j * step;
                     const int index = static_cast<int>(at);
-                    const float fraction = static_cast<float>(at - index);
                     out[written + j] =
-                        points[index] + (points[index + 1] - points[index]) * fraction;
+                        between(points[index], points[index + 1], static_cast<float>(at - index));
                 }
                 written += run;
                 i += run;
@@ -184,15 +193,13 @@ void MultiEnvPlayer::render(int count)
             }
             else if (pos >= kLastPoint)
             {
-                value =
-                    points[kLastPoint - 1] + (points[kLastPoint] - points[kLastPoint - 1]) * 0.99f;
+                value = between(points[kLastPoint - 1], points[kLastPoint], 0.99f);
                 current = kTableEnd;
             }
             else
             {
                 const int index = static_cast<int>(pos);
-                const float fraction = static_cast<float>(pos - index);
-                value = points[index] + (points[index + 1] - points[index]) * fraction;
+                value = between(points[index], points[index + 1], static_cast<float>(pos - index));
                 current = pos;
             }
             out[written++] = value;
