@@ -33,8 +33,8 @@ Angle bandAngle(double twoPiF0, int rateMultiplier)
 {
     // A rate of 0 has no meaning: design for 44100 Hz instead.
     const double hostRate = gSampleRate > 0 ? gSampleRate : 44100.0;
-    const double w0 = std::min(twoPiF0 / (hostRate * rateMultiplier),
-                               2.0 * std::numbers::pi * kMaxBandFraction);
+    const double w0 =
+        std::min(twoPiF0 / (hostRate * rateMultiplier), 2.0 * std::numbers::pi * kMaxBandFraction);
     return {std::cos(w0), std::sin(w0), w0};
 }
 

@@ -23,11 +23,16 @@ extern "C" intptr_t fuzzHostCallback(AEffect*, int32_t opcode, int32_t, intptr_t
 {
     switch (opcode)
     {
-    case audioMasterVersion: return kVstVersion;
-    case audioMasterGetTime: return reinterpret_cast<intptr_t>(&timeInfo);
-    case audioMasterGetSampleRate: return 44100;
-    case audioMasterGetBlockSize: return 256;
-    default: return 0;
+    case audioMasterVersion:
+        return kVstVersion;
+    case audioMasterGetTime:
+        return reinterpret_cast<intptr_t>(&timeInfo);
+    case audioMasterGetSampleRate:
+        return 44100;
+    case audioMasterGetBlockSize:
+        return 256;
+    default:
+        return 0;
     }
 }
 
@@ -95,7 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::require(plugin->setChunk(chunk.data(), static_cast<int32_t>(chunk.size()), !bank) == 1,
                   "a chunk of the right size is taken");
 
-    send(*plugin, {{0x90, 48, 100}, {0x90, 55, 90}, {0x90, 64, 127}, {0xE0, 0, 96}, {0xB0, 1, 90},
+    send(*plugin, {{0x90, 48, 100},
+                   {0x90, 55, 90},
+                   {0x90, 64, 127},
+                   {0xE0, 0, 96},
+                   {0xB0, 1, 90},
                    {0xD0, 70, 0}});
     std::vector<float> left(256), right(256);
     float* outputs[] = {left.data(), right.data()};

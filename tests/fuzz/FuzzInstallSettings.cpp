@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                       "skin names are terminated");
     fuzz::require(std::memchr(settings.installDir, '\0', kInstallPathSize) != nullptr,
                   "the install folder is terminated");
-    fuzz::require(std::strcmp(settings.currentSkinDir, settings.skinNames[settings.currentSkin]) == 0,
+    fuzz::require(std::strcmp(settings.currentSkinDir, settings.skinNames[settings.currentSkin]) ==
+                      0,
                   "the current skin's folder is its name");
     settings.setSkin(settings.skinCount - 1);
     settings.setSkin(settings.skinCount);

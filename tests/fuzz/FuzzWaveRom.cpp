@@ -1,6 +1,7 @@
 // Wave ROM files of any content in both forms. The input is read as a
 // compact file; what it gave is written in the full form and read back,
 // which must give the same slots; the input is also read as a full file.
+// Every slot taken holds only sound samples.
 // Files are read through the standard library's streams, as from disk.
 #include "FuzzSupport.h"
 #include "dsp/WaveSlot.h"
@@ -62,9 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::free(image);
     }
 
+    // Whatever was taken holds only sound samples.
+    for (const WaveSlot& slot : compact->slots)
+        fuzz::require(slot.samplesSound(1), "a compact slot holds sound samples");
+
     auto asFull = std::make_unique<WaveRom>();
     file = openInput(data, size);
     asFull->load(file, false);
     std::fclose(file);
+    for (const WaveSlot& slot : asFull->slots)
+        fuzz::require(slot.samplesSound(kWaveLevels), "a full slot holds sound samples");
     return 0;
 }

@@ -36,8 +36,8 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr int32_t kMaxBlock = 65536;     // the largest block hosts hand over
-constexpr size_t kHostBuffer = 1 << 16;  // what the plug-in may write into for any opcode
+constexpr int32_t kMaxBlock = 65536;    // the largest block hosts hand over
+constexpr size_t kHostBuffer = 1 << 16; // what the plug-in may write into for any opcode
 constexpr int kMaxEventsPerList = 1000;
 constexpr int32_t kProgramChunkBytes = 4104;
 constexpr int32_t kBankChunkBytes = 128 * kProgramChunkBytes;
@@ -56,11 +56,16 @@ extern "C" intptr_t tortureHostCallback(AEffect*, int32_t opcode, int32_t, intpt
 {
     switch (opcode)
     {
-    case audioMasterVersion: return kVstVersion;
-    case audioMasterGetTime: return reinterpret_cast<intptr_t>(&host.time);
-    case audioMasterGetSampleRate: return static_cast<intptr_t>(host.sampleRate);
-    case audioMasterGetBlockSize: return host.blockSize;
-    default: return 0;
+    case audioMasterVersion:
+        return kVstVersion;
+    case audioMasterGetTime:
+        return reinterpret_cast<intptr_t>(&host.time);
+    case audioMasterGetSampleRate:
+        return static_cast<intptr_t>(host.sampleRate);
+    case audioMasterGetBlockSize:
+        return host.blockSize;
+    default:
+        return 0;
     }
 }
 
@@ -127,8 +132,8 @@ public:
 
     std::string failure;
     int block = 0;
-    float peak = 0.0f;         // the largest output magnitude seen
-    long soundingBlocks = 0;   // blocks with any output at all
+    float peak = 0.0f;       // the largest output magnitude seen
+    long soundingBlocks = 0; // blocks with any output at all
 
 private:
     VstPluginMainProc entry;
@@ -204,8 +209,8 @@ private:
             if (opcode == effSetSampleRate || opcode == effSetBlockSize ||
                 opcode == effSetBlockSizeAndSampleRate)
                 continue; // changeRateAndBlock keeps host and plug-in in step
-            const float opt = chance(2) ? oddValue(random)
-                                        : std::uniform_real_distribution<float>(-2, 2)(random);
+            const float opt =
+                chance(2) ? oddValue(random) : std::uniform_real_distribution<float>(-2, 2)(random);
             // Some texts the plug-in reads: NUL-terminated within the buffer.
             if (chance(2))
                 for (size_t c = 0; c < 300; ++c)
@@ -221,10 +226,17 @@ private:
         int32_t size;
         switch (below(4))
         {
-        case 0: size = kProgramChunkBytes; break;
-        case 1: size = kBankChunkBytes; break;
-        case 2: size = below(static_cast<int32_t>(kHostBuffer)); break;
-        default: size = chance(2) ? kProgramChunkBytes - 1 : kBankChunkBytes + 1;
+        case 0:
+            size = kProgramChunkBytes;
+            break;
+        case 1:
+            size = kBankChunkBytes;
+            break;
+        case 2:
+            size = below(static_cast<int32_t>(kHostBuffer));
+            break;
+        default:
+            size = chance(2) ? kProgramChunkBytes - 1 : kBankChunkBytes + 1;
         }
         std::vector<uint8_t> data(static_cast<size_t>(size) + 1);
         if (chance(2))
@@ -278,8 +290,8 @@ private:
     void changeTransport()
     {
         static const double tempos[] = {120, 60, 174, 20, 300, 999, 0, -5, 1e9, 1e-3};
-        host.time.tempo = chance(8) ? static_cast<double>(oddValue(random))
-                                    : tempos[below(std::size(tempos))];
+        host.time.tempo =
+            chance(8) ? static_cast<double>(oddValue(random)) : tempos[below(std::size(tempos))];
         host.time.ppqPos = chance(8) ? static_cast<double>(oddValue(random))
                                      : std::uniform_real_distribution<double>(0, 1e4)(random);
         host.time.flags = static_cast<int32_t>(random());
