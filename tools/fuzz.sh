@@ -2,10 +2,11 @@
 # Runs the libFuzzer targets of a clang sanitizer build, in parallel, each
 # for a bounded time, from seed corpora made of real files: the factory
 # bank and one of its program chunks, the generated wave ROM, saved MultiEnv
-# presets, the shipped skin index with a settings file, and the demo song.
+# presets, the shipped skin index with a settings file, the demo song and
+# the toolkit's bitmap test pictures.
 #   tools/fuzz.sh BUILD_DIR SECONDS [TARGET...]
-# Targets: chunks env_preset wave_rom install_settings midi_file (all when
-# none is named). The working corpus grows in BUILD_DIR/fuzz/corpus/. A
+# Targets: chunks env_preset wave_rom install_settings midi_file bmp (all
+# when none is named). The working corpus grows in BUILD_DIR/fuzz/corpus/. A
 # crash fails the run; its input is kept in BUILD_DIR/fuzz/crashes/ and
 # belongs, once mended, in tests/fuzz/regressions/TARGET/.
 set -euo pipefail
@@ -15,7 +16,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 targets=("$@")
-((${#targets[@]})) || targets=(chunks env_preset wave_rom install_settings midi_file)
+((${#targets[@]})) || targets=(chunks env_preset wave_rom install_settings midi_file bmp)
 work=$build/fuzz
 
 # Seeds, made afresh from the real files each run.
@@ -36,6 +37,7 @@ make_seeds() {
     install_settings)
       { printf 'iCurSkin=1\n\0'; cat "$root/plugin/bundle/QMSkins/skindex.txt"; } >"$dir/shipped" ;;
     midi_file) cp "$root/resources/demo/demo.mid" "$dir/" ;;
+    bmp) cp "$root"/tests/gui/fixtures/*.bmp "$dir/" ;;
     *) echo "unknown fuzz target: $name" >&2; return 1 ;;
   esac
 }
