@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+<<<<<<< HEAD
 #include <numbers>
+=======
+#include <initializer_list>
+>>>>>>> main
 
 namespace
 {
@@ -115,4 +119,10 @@ void FX_EQ::process(float* buffer, int count)
         y = runSection(y, high, highState);
         buffer[i] = static_cast<float>(y);
     }
+}
+
+void FX_EQ::clearHistory()
+{
+    for (float* state : {peakState, lowState, highState})
+        state[0] = state[1] = 0.0f;
 }
