@@ -4,11 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-<<<<<<< HEAD
-#include <numbers>
-=======
 #include <initializer_list>
->>>>>>> main
+#include <numbers>
 
 namespace
 {
