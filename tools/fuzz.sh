@@ -2,8 +2,8 @@
 # Runs the libFuzzer targets of a clang sanitizer build, in parallel, each
 # for a bounded time, from seed corpora made of real files: the factory
 # bank and one of its program chunks, the generated wave ROM, saved MultiEnv
-# presets, the shipped skin index with a settings file, the demo song and
-# the toolkit's bitmap test pictures.
+# presets, the built skin index with a settings file, the demo song, the
+# skins' bitmaps and the toolkit's test bitmaps.
 #   tools/fuzz.sh BUILD_DIR SECONDS [TARGET...]
 # Targets: chunks env_preset wave_rom install_settings midi_file bmp (all
 # when none is named). The working corpus grows in BUILD_DIR/fuzz/corpus/. A
@@ -35,9 +35,15 @@ make_seeds() {
     # would make each run rebuild every wave's levels.
     wave_rom) head -c 16384 "$build/Quillmont/QMWaveRom._dt" >"$dir/wave-rom-head" ;;
     install_settings)
-      { printf 'iCurSkin=1\n\0'; cat "$root/plugin/bundle/QMSkins/skindex.txt"; } >"$dir/shipped" ;;
+      { printf 'iCurSkin=1\n\0'; cat "$build/Quillmont/QMSkins/skindex.txt"; } >"$dir/shipped" ;;
     midi_file) cp "$root/resources/demo/demo.mid" "$dir/" ;;
-    bmp) cp "$root"/tests/gui/fixtures/*.bmp "$dir/" ;;
+    # The skins' bitmaps up to 64 KiB (the page backgrounds would slow
+    # every run) and the toolkit's test bitmaps.
+    bmp)
+      cp "$root"/tests/gui/fixtures/*.bmp "$dir/"
+      find "$build/Quillmont/QMSkins" -name '*.bmp' -size -64k | while read -r picture; do
+        cp "$picture" "$dir/$(basename "$(dirname "$picture")")-$(basename "$picture")"
+      done ;;
     *) echo "unknown fuzz target: $name" >&2; return 1 ;;
   esac
 }
