@@ -29,7 +29,7 @@ const char* const kFactoryBankResource = "FactoryBank";
 constexpr float kMaxSampleRate = 1000000.0f;
 } // namespace
 
-SynthPlugin::SynthPlugin(audioMasterCallback audioMaster)
+SynthPlugin::SynthPlugin(audioMasterCallback audioMaster, EditorFactory makeEditor)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParameters)
 {
     events.clearEvents();
@@ -52,6 +52,7 @@ SynthPlugin::SynthPlugin(audioMasterCallback audioMaster)
         isSynth(true);
         setUniqueID(kPluginUniqueId);
     }
+    if (makeEditor != nullptr) editorLink = makeEditor(*this);
     engine.attachVectorData();
     loadWaveRom();
 }
