@@ -1,0 +1,43 @@
+// The seam between the toolkit's core and a window system. The core draws
+// everything into the frame's surface and the popup's surface; a backend
+// (X11, offscreen, later Windows) shows those pixels, turns its events into
+// calls on the frame (CFrame::onMouseDown and the rest, in frame
+// coordinates, also for events on a popup window) and drives the pass
+// clock (CFrame::advanceClock). Backends are chosen at link time: the
+// library of exactly one defines qmCreatePlatformWindow.
+#pragma once
+
+#include "platform/gui/GuiTypes.h"
+
+#include <memory>
+
+class CFrame;
+class CMenuPopup;
+
+class CPlatformWindow
+{
+public:
+    virtual ~CPlatformWindow() = default;
+
+    // Called by the frame's idle: hand every pending event to the frame,
+    // advance the pass clock, then show what changed.
+    virtual void idle() = 0;
+    // Pixels of the frame inside `area` changed (already drawn into the
+    // surface); show them by the end of the next idle.
+    virtual void invalidate(const CRect& area) = 0;
+    // A popup opened, changed its picture, or closed. Its rectangle is in
+    // frame coordinates and may reach beyond the frame.
+    virtual void popupOpened(CMenuPopup& popup) = 0;
+    virtual void popupChanged(CMenuPopup& popup) = 0;
+    virtual void popupClosed(CMenuPopup& popup) = 0;
+    // Where a popup of the wanted rectangle (frame coordinates) fits on the
+    // screen; the default keeps it as it is.
+    virtual CRect placePopup(const CRect& wanted) { return wanted; }
+    // True while a view edits text: the window takes the keyboard focus,
+    // and gives it back when false.
+    virtual void setTextInput(bool active) = 0;
+};
+
+// Creates the backend window of `frame` inside the host's `parent` window;
+// null when there is no window system, no parent or a bad one.
+extern "C" CPlatformWindow* qmCreatePlatformWindow(CFrame* frame, void* parent);
