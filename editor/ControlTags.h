@@ -7,23 +7,24 @@
 #pragma once
 
 #include "dsp/SafeMath.h"
+#include "editor/PageLayout.h"
 #include "plugin/ParameterTable.h"
 
 #include <cstdint>
 
 using ControlTag = int32_t;
 
-// Editor actions.
-inline constexpr ControlTag kTagEnvView = 502;
-inline constexpr ControlTag kTagModPageTab = 504;
-inline constexpr ControlTag kTagMainPageTab = 505;
-inline constexpr ControlTag kTagEnv1Presets = 507;
-inline constexpr ControlTag kTagEnv2Presets = 508;
-inline constexpr ControlTag kTagXYPad = 509;
-inline constexpr ControlTag kTagSkinMenu = 515;
-inline constexpr ControlTag kTagProgramName = 520;
-inline constexpr ControlTag kTagProgramMenu = 521;
-inline constexpr ControlTag kTagVectorPad = 522;
+// Editor actions (the page layout numbers them).
+inline constexpr ControlTag kTagEnvView = layout::kTagEnvView;
+inline constexpr ControlTag kTagModPageTab = layout::kTagModPageTab;
+inline constexpr ControlTag kTagMainPageTab = layout::kTagMainPageTab;
+inline constexpr ControlTag kTagEnv1Presets = layout::kTagEnv1Presets;
+inline constexpr ControlTag kTagEnv2Presets = layout::kTagEnv2Presets;
+inline constexpr ControlTag kTagXYPad = layout::kTagXYPad;
+inline constexpr ControlTag kTagSkinMenu = layout::kTagSkinMenu;
+inline constexpr ControlTag kTagProgramName = layout::kTagProgramName;
+inline constexpr ControlTag kTagProgramMenu = layout::kTagProgramMenu;
+inline constexpr ControlTag kTagVectorPad = layout::kTagVectorPad;
 
 // The parts of a spin box report to the spin box only.
 inline constexpr ControlTag kTagSpinUp = 0;

@@ -50,6 +50,9 @@ public:
     // Ends a running dialog at once; afterwards poll() says Cancelled.
     virtual void cancel() = 0;
     const std::string& path() const { return chosen; }
+    // True for a dialog drawn inside the editor's frame: it must end before
+    // the frame's views are taken down.
+    virtual bool livesInFrame() const { return false; }
 
 protected:
     std::string chosen;
@@ -66,6 +69,13 @@ std::vector<std::string> dialogArguments(FileDialogBackend backend, FileDialogKi
 // The chosen path in a dialog program's output: one line of 1 to 259
 // characters, with or without its line end. False for anything else.
 bool parseDialogOutput(const std::string& output, std::string& path);
+
+class CFrame;
+
+// The dialog drawn by the editor itself, over the frame's page: a path
+// field, the .env files of the folder, OK and Cancel (and a question before
+// replacing a file). Null without a frame.
+std::unique_ptr<FileDialog> makeBuiltinFileDialog(CFrame* frame);
 
 // A dialog program in a child process of its own.
 class ProgramFileDialog : public FileDialog

@@ -567,6 +567,7 @@ void SynthEditor::setNamedPointer(const ControlRow& row, CControl* c)
 void SynthEditor::switchPage(int32_t which)
 {
     if (which == page || frame == nullptr) return;
+    endDialogInFrame();
     page = which;
     frame->removeAll(false); // the old page's controls stay alive, held by their pointers
     buildPage(page);
@@ -577,6 +578,7 @@ void SynthEditor::switchPage(int32_t which)
 void SynthEditor::changeSkin(int32_t skin)
 {
     if (frame == nullptr || !isWindowOpen()) return;
+    endDialogInFrame();
     if (skinMenu != nullptr) plugin.settings.setSkin(skin);
     releaseUnheldControls();
     clearControls();
@@ -871,6 +873,15 @@ void SynthEditor::startDialog(FileDialogKind kind)
         if (dialog && !dialog->start(kind, gEnvFileName, parent)) dialog.reset();
     }
     fileDialogOpen = dialog != nullptr;
+}
+
+void SynthEditor::endDialogInFrame()
+{
+    if (dialog && dialog->livesInFrame())
+    {
+        dialog.reset();
+        fileDialogOpen = false;
+    }
 }
 
 void SynthEditor::finishDialog()

@@ -14,6 +14,7 @@
 // inside the program menu's own report.
 #pragma once
 
+#include "editor/ControlTags.h"
 #include "editor/FileDialog.h"
 #include "editor/PageLayout.h"
 #include "editor/PendingUpdates.h"
@@ -128,6 +129,8 @@ private:
     void sendPresetFlags(CDrawContext* context, const PresetTarget& target, int item);
     void startDialog(FileDialogKind kind);
     void finishDialog();
+    // A dialog drawn in the frame ends before the frame's views change.
+    void endDialogInFrame();
     bool onWindowThread() const;
 
     SynthPlugin& plugin;

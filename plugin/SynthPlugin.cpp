@@ -5,6 +5,7 @@
 #include "dsp/Globals.h"
 #include "dsp/Tables.h"
 #include "platform/os/Resources.h"
+#include "platform/vst2/AEffEditor.h"
 
 #include <cmath>
 #include <cstdio>
@@ -59,6 +60,8 @@ SynthPlugin::SynthPlugin(audioMasterCallback audioMaster, EditorFactory makeEdit
 
 SynthPlugin::~SynthPlugin()
 {
+    // A window the host left open goes before the engine its views show.
+    if (editor != nullptr) editor->close();
     if (gWaveRomNeedsWrite && waveRomComplete) saveWaveRom();
     delete[] programs;
     programs = nullptr;
