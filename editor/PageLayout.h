@@ -318,12 +318,14 @@ constexpr HandleSpan handleSpan(const ControlRow& row, const BitmapSizes& sizes)
 }
 
 // A card of the panel artwork: title and the area it groups; a second
-// rectangle, when not empty, joins the first into one L-shaped card.
+// rectangle, when not empty, joins the first into one L-shaped card. The
+// title sits at the card's top-left, or from titleX on when that is set.
 struct Section
 {
     const char* title = nullptr;
     Rect box{};
     Rect extra{};
+    int titleX = 0;
 };
 
 // Fixed menu entries.
@@ -806,7 +808,7 @@ inline constexpr Section kMainPageSections[] = {
 
 inline constexpr Section kModPageSections[] = {
     {"MODULATION", {14, 30, 252, 170}, {}},  {"ENV 1", {256, 30, 382, 170}, {}},
-    {"MULTIENV 1", {14, 174, 398, 322}, {}}, {"MULTIENV 2", {14, 326, 398, 480}, {}},
+    {"MULTIENV 1", {14, 174, 398, 322}, {}, 290}, {"MULTIENV 2", {14, 326, 398, 480}, {}, 290},
     {"EFFECTS", {402, 30, 744, 322}, {}},    {"MOD WHEEL", {402, 326, 510, 480}, {}},
     {"XY PAD", {514, 326, 750, 490}, {}},
 };
