@@ -782,7 +782,7 @@ inline constexpr ControlRow kModPageRows[] = {
     detail::lengthLabel({352, 204, 389, 218}, 1, NamedPointer::EnvLengthLabel1),
     detail::lengthLabel({352, 356, 389, 370}, 2, NamedPointer::EnvLengthLabel2),
     detail::named(detail::strip(ControlClass::HorizontalSwitch, ModBank, 204, 48,
-                                SkinBitmap::SourceSwitch, "Bank", CaptionSide::Left),
+                                SkinBitmap::SourceSwitch, "Bank", CaptionSide::Above),
                   NamedPointer::BankSwitch),
 };
 static_assert(std::size(kModPageRows) == 71);

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, when missing; with --tests
 # also what only the test suite uses.
 set -euo pipefail
-packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev)
+packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
+  libcairo2-dev fonts-dejavu-core)
 # Ardour's plug-in scanner checks the library as a real host sees it.
 [ "${1:-}" = "--tests" ] && packages+=(ardour)
 missing=()

@@ -95,13 +95,15 @@ Image paintKnob(const Theme& t, KnobKind kind)
     Canvas cv(s.width, s.height);
     cairo_t* cr = cv.cr();
     const double cx = s.width / 2.0, cy = s.height / 2.0;
-    const double skirt = s.width / 2.0 - 1.8;
+    // Two clear columns on the left: the vector pad's rate knob reaches over
+    // the pad's edge by that much.
+    const double skirt = s.width / 2.0 - 2.0;
     const double cap = skirt * 0.66;
     // Shadow falling to the lower right.
     for (int i = 4; i >= 1; --i)
     {
-        cairo_arc(cr, cx + 0.5, cy + 1.0, skirt + 0.35 * i, 0, 2 * M_PI);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0.11);
+        cairo_arc(cr, cx + 0.8, cy + 1.2, skirt + 0.2 * i, 0, 2 * M_PI);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.12);
         cairo_fill(cr);
     }
     // Skirt: a dark body lit from the upper left.
@@ -324,13 +326,14 @@ void tabShape(cairo_t* cr, double x, double w, double h)
     cairo_close_path(cr);
 }
 
-void paintTab(cairo_t* cr, const Theme& t, double x, double y, double w, double h,
-              const char* text, int look) // 0 idle, 1 pressed, 2 the shown page
+void paintTab(cairo_t* cr, const Theme& t, double x, double y, double w, double h, const char* text,
+              int look) // 0 idle, 1 pressed, 2 the shown page
 {
     cairo_save(cr);
     cairo_translate(cr, x, y);
-    const Rgb face = look == 2 ? lighter(t.headerTop, 0.16) : look == 1 ? lighter(t.headerTop, 0.1)
-                                                                        : lighter(t.headerTop, 0.04);
+    const Rgb face = look == 2   ? lighter(t.headerTop, 0.16)
+                     : look == 1 ? lighter(t.headerTop, 0.1)
+                                 : lighter(t.headerTop, 0.04);
     verticalGradient(cr, 3, h, lighter(face, 0.08), face);
     tabShape(cr, 0.5, w - 1, h);
     cairo_fill_preserve(cr);
@@ -378,7 +381,8 @@ Image paintTrack(const Theme& t, SkinBitmap which, bool centreMark)
     cairo_t* cr = cv.cr();
     const double len = vertical ? s.height : s.width;
     const double across = vertical ? s.width : s.height;
-    auto rect = [&](double along, double side, double l, double a) {
+    auto rect = [&](double along, double side, double l, double a)
+    {
         if (vertical)
             cairo_rectangle(cr, side, along, a, l);
         else
@@ -548,7 +552,10 @@ Image paintXYBipolar(const Theme& t)
     inkText(cr, t, "0", int(c) - 9, int(c) - 10, 7, Weight::Bold);
     inkText(cr, t, "X", 40, int(c) + 5, 7, Weight::Regular, 0.8);
     inkText(cr, t, "Y", int(c) + 5, 40, 7, Weight::Regular, 0.8);
-    inkText(cr, t, "BIPOLAR  \xC2\xB1" "1", 8, 8, 7, Weight::Bold, 0.85);
+    inkText(cr, t,
+            "BIPOLAR  \xC2\xB1"
+            "1",
+            8, 8, 7, Weight::Bold, 0.85);
     innerRim(cr, s.width, s.height);
     return cv.flatten(t.screenBottom);
 }
@@ -711,8 +718,9 @@ void controlSurround(cairo_t* cr, const Theme& t, const layout::ControlRow& row,
             cairo_fill(cr);
         }
         break;
+    // The vector pad's mask is its own bezel; a frame outside would show
+    // through the keyed corner of the rate knob that overlaps the pad.
     case ControlClass::MultiEnvView:
-    case ControlClass::VectorPad:
     case ControlClass::XYPad:
     {
         const double grow = row.cls == ControlClass::MultiEnvView ? 3 : 2;
@@ -724,7 +732,8 @@ void controlSurround(cairo_t* cr, const Theme& t, const layout::ControlRow& row,
         cairo_fill(cr);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -866,23 +875,39 @@ constexpr uint32_t kUnlitSegment = 0x3C0A06;
 
 void segmentPixels(Image& img, int y0, int segment, uint32_t colour)
 {
-    auto hline = [&](int y) {
+    auto hline = [&](int y)
+    {
         for (int x = 2; x <= 4; ++x)
             img.at(x, y0 + y) = colour;
     };
-    auto vline = [&](int x, int from, int to) {
+    auto vline = [&](int x, int from, int to)
+    {
         for (int y = from; y <= to; ++y)
             img.at(x, y0 + y) = colour;
     };
     switch (segment)
     {
-    case 0: hline(2); break;
-    case 1: vline(5, 3, 8); break;
-    case 2: vline(5, 10, 15); break;
-    case 3: hline(16); break;
-    case 4: vline(1, 10, 15); break;
-    case 5: vline(1, 3, 8); break;
-    case 6: hline(9); break;
+    case 0:
+        hline(2);
+        break;
+    case 1:
+        vline(5, 3, 8);
+        break;
+    case 2:
+        vline(5, 10, 15);
+        break;
+    case 3:
+        hline(16);
+        break;
+    case 4:
+        vline(1, 10, 15);
+        break;
+    case 5:
+        vline(1, 3, 8);
+        break;
+    case 6:
+        hline(9);
+        break;
     }
 }
 
@@ -923,9 +948,9 @@ Image paintSpinArrow(bool up)
         cairo_fill(cr);
         const double cx = w / 2.0 + (pressed ? 0.4 : 0), cy = y + h / 2.0 + (pressed ? 0.4 : 0);
         const double dir = up ? -1 : 1;
-        cairo_move_to(cr, cx - 3, cy - 1.5 * dir);
-        cairo_line_to(cr, cx + 3, cy - 1.5 * dir);
-        cairo_line_to(cr, cx, cy + 2 * dir);
+        cairo_move_to(cr, cx - 3.5, cy - 2 * dir);
+        cairo_line_to(cr, cx + 3.5, cy - 2 * dir);
+        cairo_line_to(cr, cx, cy + 2.5 * dir);
         cairo_close_path(cr);
         if (pressed)
             cairo_set_source_rgb(cr, 1.0, 0.68, 0.25);

@@ -56,8 +56,8 @@ template <typename PerPixel> Image convert(cairo_surface_t* surface, int w, int 
         {
             const uint32_t p = row[x]; // premultiplied ARGB
             const double a = double(p >> 24) / 255.0;
-            image.at(x, y) = f(a, double((p >> 16) & 0xFF) / 255.0,
-                               double((p >> 8) & 0xFF) / 255.0, double(p & 0xFF) / 255.0);
+            image.at(x, y) = f(a, double((p >> 16) & 0xFF) / 255.0, double((p >> 8) & 0xFF) / 255.0,
+                               double(p & 0xFF) / 255.0);
         }
     }
     return image;
@@ -66,18 +66,23 @@ template <typename PerPixel> Image convert(cairo_surface_t* surface, int w, int 
 
 Image Canvas::flatten(Rgb behind) const
 {
-    return convert(surface, w, h, [&](double a, double r, double g, double b) {
-        return offKey(pack(r + behind.r * (1 - a), g + behind.g * (1 - a), b + behind.b * (1 - a)));
-    });
+    return convert(surface, w, h,
+                   [&](double a, double r, double g, double b) {
+                       return offKey(pack(r + behind.r * (1 - a), g + behind.g * (1 - a),
+                                          b + behind.b * (1 - a)));
+                   });
 }
 
 Image Canvas::keyed(Rgb behind, uint32_t key) const
 {
     constexpr double kClear = 1.0 / 16.0; // fainter fringes vanish into the key
-    return convert(surface, w, h, [&](double a, double r, double g, double b) {
-        if (a < kClear) return key;
-        return offKey(pack(r + behind.r * (1 - a), g + behind.g * (1 - a), b + behind.b * (1 - a)));
-    });
+    return convert(surface, w, h,
+                   [&](double a, double r, double g, double b)
+                   {
+                       if (a < kClear) return key;
+                       return offKey(pack(r + behind.r * (1 - a), g + behind.g * (1 - a),
+                                          b + behind.b * (1 - a)));
+                   });
 }
 
 void setColour(cairo_t* cr, Rgb c, double alpha)

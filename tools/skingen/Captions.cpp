@@ -67,7 +67,8 @@ PlacedText placeCaption(cairo_t* cr, const layout::ControlRow& row, const layout
         x = drawn.right + kGapSide - e.x_bearing;
         y = centreY + cap / 2;
         break;
-    case layout::CaptionSide::None: break;
+    case layout::CaptionSide::None:
+        break;
     }
     placed.penX = std::round(x);
     placed.penY = std::round(y);

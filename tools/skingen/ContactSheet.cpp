@@ -118,13 +118,20 @@ std::string menuSample(const ControlRow& row, const std::string& skinName)
 {
     switch (row.menu)
     {
-    case layout::MenuSource::Fixed: return row.entries[0];
-    case layout::MenuSource::WaveNames: return "Saw";
-    case layout::MenuSource::ProgramNames: return "Glass Choir";
-    case layout::MenuSource::SkinNames: return skinName;
-    case layout::MenuSource::ModSources: return "Modwheel";
-    case layout::MenuSource::ModDestinations: return "Cutoff";
-    case layout::MenuSource::None: break;
+    case layout::MenuSource::Fixed:
+        return row.entries[0];
+    case layout::MenuSource::WaveNames:
+        return "Saw";
+    case layout::MenuSource::ProgramNames:
+        return "Glass Choir";
+    case layout::MenuSource::SkinNames:
+        return skinName;
+    case layout::MenuSource::ModSources:
+        return "Modwheel";
+    case layout::MenuSource::ModDestinations:
+        return "Cutoff";
+    case layout::MenuSource::None:
+        break;
     }
     return "";
 }
@@ -157,8 +164,8 @@ void composePage(cairo_t* cr, double ox, double oy, const Skin& skin, const Buil
             const double radius = r.width() / 2.0 - row.inset;
             const double cx = r.left + r.width() / 2.0 + radius * std::cos(a);
             const double cy = r.top + r.height() / 2.0 + radius * std::sin(a);
-            blit(cr, tick, std::round(cx - tick.width / 2.0), std::round(cy - tick.height / 2.0),
-                 0, 0, tick.width, tick.height, kKeyWhite);
+            blit(cr, tick, std::round(cx - tick.width / 2.0), std::round(cy - tick.height / 2.0), 0,
+                 0, tick.width, tick.height, kKeyWhite);
             break;
         }
         case ControlClass::OnOffButton:
@@ -208,7 +215,9 @@ void composePage(cairo_t* cr, double ox, double oy, const Skin& skin, const Buil
                  layout::kSpinArrowWidth, layout::kSpinArrowHeight);
             break;
         }
-        case ControlClass::TextEdit: menuText(cr, r, "Glass Choir", 0); break;
+        case ControlClass::TextEdit:
+            menuText(cr, r, "Glass Choir", 0);
+            break;
         case ControlClass::TextLabel:
             cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.width() - 1, r.height() - 1);
             cairo_set_source_rgb(cr, 0, 0, 0);
@@ -253,8 +262,8 @@ void composePage(cairo_t* cr, double ox, double oy, const Skin& skin, const Buil
             blit(cr, tick, r.left + int(r.width() * 0.6) - tick.width / 2,
                  r.top + int(r.height() * 0.35) - tick.height / 2, 0, 0, tick.width, tick.height,
                  kKeyWhite);
-            blit(cr, skin.get(SkinBitmap::VectorMask), r.left, r.top, 0, 0, r.width(),
-                 r.height(), kKeyGreen);
+            blit(cr, skin.get(SkinBitmap::VectorMask), r.left, r.top, 0, 0, r.width(), r.height(),
+                 kKeyGreen);
             break;
         }
         case ControlClass::XYPad:
@@ -318,8 +327,8 @@ bool writeContactSheet(const std::string& pngPath, const std::string& skinsFolde
         Skin skin{entry, {}};
         for (int i = 1; i < layout::kNumSkinBitmaps; ++i)
         {
-            const std::string path = skinsFolder + "/" + entry.folder + "/" +
-                                     layout::kSkinBitmapFiles[i];
+            const std::string path =
+                skinsFolder + "/" + entry.folder + "/" + layout::kSkinBitmapFiles[i];
             std::optional<Image> img = readBmp(path);
             if (!img)
             {
@@ -393,9 +402,8 @@ bool writeContactSheet(const std::string& pngPath, const std::string& skinsFolde
                         page == 0 ? std::span<const ControlRow>(layout::kMainPageRows)
                                   : std::span<const ControlRow>(layout::kModPageRows),
                         page == 0 ? SkinBitmap::Ui1 : SkinBitmap::Ui2);
-            written &= writePng(one.cr(),
-                                stem + "-" + skin.entry.folder + (page == 0 ? "-main" : "-mod") +
-                                    ".png");
+            written &= writePng(one.cr(), stem + "-" + skin.entry.folder +
+                                              (page == 0 ? "-main" : "-mod") + ".png");
         }
     return written;
 }
