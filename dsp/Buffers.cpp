@@ -10,10 +10,8 @@ AlignedBuffer::~AlignedBuffer()
 
 void AlignedBuffer::allocate(int count)
 {
-    if (raw != nullptr)
-        std::free(raw);
-    if (count < 0)
-        count = 0;
+    if (raw != nullptr) std::free(raw);
+    if (count < 0) count = 0;
     const size_t bytes = 4 * static_cast<size_t>(count) + 32;
     raw = std::malloc(bytes);
     std::memset(raw, 0, bytes);
@@ -26,8 +24,7 @@ void AlignedBuffer::allocate(int count)
 
 void BlockBuffer::grow(int n)
 {
-    if (n <= capacity)
-        return;
+    if (n <= capacity) return;
     storage.allocate(n);
     out = storage.data;
     capacity = n;
@@ -35,9 +32,22 @@ void BlockBuffer::grow(int n)
 
 void ModBuffer::grow(int n)
 {
-    if (n <= count)
-        return;
+    if (n <= count) return;
     storage.allocate(n);
     out = storage.data;
     count = n;
+}
+
+void allocateFresh(BlockBuffer& buffer, int count)
+{
+    buffer.storage.allocate(count);
+    buffer.out = buffer.storage.data;
+    buffer.capacity = count;
+}
+
+void allocateFresh(ModBuffer& buffer, int count)
+{
+    buffer.storage.allocate(count);
+    buffer.out = buffer.storage.data;
+    buffer.count = count;
 }

@@ -4,6 +4,7 @@
 // BlockBuffer is the output head of a block generator, ModBuffer one of the
 // engine's modulation-destination buffers; both grow on demand and never
 // shrink, so a render of the same or a shorter length allocates nothing.
+// allocateFresh is the exception for block-size changes.
 #pragma once
 
 #include <cstdint>
@@ -41,3 +42,8 @@ struct ModBuffer
 
     void grow(int n);
 };
+
+// Block-size changes allocate every buffer afresh, even one that already
+// holds more, so that all of them read zero and hold exactly the new size.
+void allocateFresh(BlockBuffer& buffer, int count);
+void allocateFresh(ModBuffer& buffer, int count);

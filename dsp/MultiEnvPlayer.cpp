@@ -1,9 +1,9 @@
 #include "dsp/MultiEnvPlayer.h"
-#include "dsp/SafeMath.h"
 
 #include "dsp/Globals.h"
+#include "dsp/SafeMath.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,22 +20,9 @@ constexpr int kLastPoint = kMultiEnvPoints - 1;
 constexpr int kSegmentPoints = 16;
 constexpr int kSegments = kMultiEnvPoints / kSegmentPoints;
 
-// Offsets inside the preset file.
-constexpr int kLoopedOffset = 0;
-constexpr int kLoopStartOffset = 1;
-constexpr int kLoopEndOffset = 5;
-constexpr int kSyncOffset = 9;
-constexpr int kReleasesOffset = 10;
-constexpr int kTableOffset = 11;
-
-int32_t clampPoint(int32_t v)
-{
-    return v < 0 ? 0 : (v > kMultiEnvPoints ? kMultiEnvPoints : v);
-}
-
 // Index into syncBeats. The length field is also written directly, so NaN,
 // negative and huge lengths are limited before the conversion.
-int syncIndex(float length)
+int syncBeatsIndex(float length)
 {
     const float i = 12.0f * std::sqrt(length);
     if (!(i >= 0.0f)) return 0;
@@ -68,25 +55,6 @@ int samplesInside(double pos, double step, int most)
     return run;
 }
 
-void writeInt32(unsigned char* p, uint32_t v)
-{
-    for (int b = 0; b < 4; ++b)
-        p[b] = static_cast<unsigned char>(v >> (8 * b));
-}
-
-uint32_t readInt32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-bool endsInEnv(const char* name, size_t length)
-{
-    if (length < 3) return false;
-    const char* tail = name + length - 3;
-    return std::tolower(static_cast<unsigned char>(tail[0])) == 'e' &&
-           std::tolower(static_cast<unsigned char>(tail[1])) == 'n' &&
-           std::tolower(static_cast<unsigned char>(tail[2])) == 'v';
-}
 } // namespace
 
 MultiEnvPlayer::MultiEnvPlayer()
@@ -100,7 +68,7 @@ void MultiEnvPlayer::setLength(float v)
     if (sync == 0)
         period = 30.0f * length;
     else
-        period = syncBeats[syncIndex(length)] * 60.0f / gTempo;
+        period = syncBeats[syncBeatsIndex(length)] * 60.0f / gTempo;
 }
 
 void MultiEnvPlayer::setRate(float hz)
@@ -149,8 +117,8 @@ void MultiEnvPlayer::render(int count)
 
     // The loop window of this call. Points written from outside (the editor,
     // a program) are limited to the table first.
-    int32_t s = clampPoint(loopStart);
-    int32_t e = clampPoint(loopEnd);
+    int32_t s = std::clamp<int32_t>(loopStart, 0, kMultiEnvPoints);
+    int32_t e = std::clamp<int32_t>(loopEnd, 0, kMultiEnvPoints);
     if (e <= s)
     {
         e = s + 2;
@@ -253,7 +221,7 @@ void MultiEnvPlayer::lengthText(char* text, size_t size) const
 {
     if (text == nullptr || size == 0) return;
     if (sync != 0)
-        std::snprintf(text, size, "%.3f B", syncBeats[syncIndex(length)]);
+        std::snprintf(text, size, "%.3f B", syncBeats[syncBeatsIndex(length)]);
     else
         std::snprintf(text, size, "%.3f", period);
 }
@@ -329,67 +297,4 @@ void MultiEnvPlayer::swapSegments(int a, int b)
         table[kSegmentPoints * a + i] = table[kSegmentPoints * b + i];
         table[kSegmentPoints * b + i] = t;
     }
-}
-
-int MultiEnvPlayer::save(char* name)
-{
-    if (name == nullptr) return 0;
-    const size_t length = strnlen(name, kMultiEnvNameSize);
-    if (length == kMultiEnvNameSize) return 0; // not a terminated name
-    if (!endsInEnv(name, length))
-    {
-        // Without room for the ending, refuse rather than write under a
-        // name the user did not ask for.
-        if (length + 5 > kMultiEnvNameSize) return 0;
-        std::memcpy(name + length, ".env", 5);
-    }
-    if (table == nullptr) return 0;
-
-    unsigned char image[kMultiEnvPresetBytes];
-    image[kLoopedOffset] = looped;
-    writeInt32(image + kLoopStartOffset, static_cast<uint32_t>(loopStart));
-    writeInt32(image + kLoopEndOffset, static_cast<uint32_t>(loopEnd));
-    image[kSyncOffset] = sync;
-    image[kReleasesOffset] = releases;
-    for (int i = 0; i < kMultiEnvPoints; ++i)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &table[i], sizeof bits);
-        writeInt32(image + kTableOffset + 4 * i, bits);
-    }
-
-    std::FILE* file = std::fopen(name, "wb");
-    if (file == nullptr) return 0;
-    const bool written = std::fwrite(image, 1, sizeof image, file) == sizeof image;
-    const bool closed = std::fclose(file) == 0;
-    return written && closed ? 1 : 0;
-}
-
-int MultiEnvPlayer::load(const char* name)
-{
-    if (table == nullptr || name == nullptr) return 0;
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) return 0;
-    unsigned char image[kMultiEnvPresetBytes];
-    const size_t size = std::fread(image, 1, sizeof image, file);
-    std::fclose(file);
-
-    // A short file fills the fields it holds completely; the rest keep
-    // their values. The file's sync byte is skipped: the player keeps its own.
-    auto holds = [size](int offset, int bytes) { return size >= size_t(offset + bytes); };
-    if (holds(kLoopedOffset, 1)) looped = image[kLoopedOffset] != 0 ? 1 : 0;
-    if (holds(kLoopStartOffset, 4))
-        loopStart = clampPoint(static_cast<int32_t>(readInt32(image + kLoopStartOffset)));
-    if (holds(kLoopEndOffset, 4))
-        loopEnd = clampPoint(static_cast<int32_t>(readInt32(image + kLoopEndOffset)));
-    if (holds(kReleasesOffset, 1)) releases = image[kReleasesOffset] != 0 ? 1 : 0;
-    for (int i = 0; i < kMultiEnvPoints && holds(kTableOffset + 4 * i, 4); ++i)
-    {
-        const uint32_t bits = readInt32(image + kTableOffset + 4 * i);
-        float point;
-        std::memcpy(&point, &bits, sizeof point);
-        // A damaged point must not turn the control signal into NaN.
-        table[i] = std::isfinite(point) ? point : 0.0f;
-    }
-    return 1;
 }

@@ -296,7 +296,7 @@ void Oscillator::controlStep(const VoiceBlockParams* params, int modIndex, float
 
     const double playedFrequency = static_cast<double>(pitchFactor) * params->frequency;
     increment = limitIncrement(
-        static_cast<float>(playedFrequency * 44100.0 / (gSampleRate * slot->baseFrequency)), n);
+        static_cast<float>(playedFrequency * kWaveStatedRate / (gSampleRate * slot->baseFrequency)), n);
     cloneIncrement = limitIncrement(increment * cloneRatio, n);
 
     if (params->sync != 0)

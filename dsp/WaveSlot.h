@@ -19,12 +19,15 @@ constexpr int kWaveLevels = 10;
 constexpr int kWaveSpareFloats = 50;         // unread tail of every level block
 constexpr int32_t kMaxWaveSamples = 1 << 20; // larger counts are taken as a damaged file
 constexpr int kWaveRecordHeaderBytes = 161;
+// A slot's baseFrequency is stated for its samples played at this rate, the
+// rate the waves were made for; players at other rates scale by it.
+constexpr double kWaveStatedRate = 44100.0;
 
 struct WaveSlot
 {
     char name[24];
     uint8_t flag = 0;
-    float baseFrequency = 0.0f; // Hz when played at 44100 stored samples per second
+    float baseFrequency = 0.0f; // Hz when played at kWaveStatedRate samples per second
     char comment[128];
     int32_t sampleCount = 0; // samples in one cycle, 0 for an empty slot
     float* data = nullptr;   // the level block, kWaveLevels * (n + 3) + kWaveSpareFloats floats

@@ -137,7 +137,7 @@ void SynthEngine::startArpeggio(int key)
     arpOctaveDescending = 0;
     if (arpMode == kArpDown)
         for (int k = kHighestArpKey; k >= kLowestArpKey; --k)
-            if (keyDown[k] != 0)
+            if (keyDown[k] != kKeyUp)
             {
                 arpKey = k;
                 break;
@@ -244,7 +244,7 @@ void SynthEngine::playArpStep(uint8_t start)
     if (arpMode == kArpChord)
     {
         for (int k = 0; k < kKeys; ++k)
-            if (keyDown[k] != 0) playArpKey(k);
+            if (keyDown[k] != kKeyUp) playArpKey(k);
         arpOctave += 1;
         wrapOctave();
         return;
@@ -273,7 +273,7 @@ void SynthEngine::playArpStep(uint8_t start)
     }
     int found = -1;
     for (int k = arpKey + dir; k >= kLowestArpKey && k <= kHighestArpKey; k += dir)
-        if (keyDown[k] != 0)
+        if (keyDown[k] != kKeyUp)
         {
             found = k;
             break;
@@ -310,7 +310,7 @@ void SynthEngine::playArpStep(uint8_t start)
         arpOctave += 1;
     wrapOctave();
     for (int k = wrapStart; k >= 0 && k <= kHighestArpKey; k += dir)
-        if (keyDown[k] != 0)
+        if (keyDown[k] != kKeyUp)
         {
             arpKey = k;
             break;

@@ -13,6 +13,13 @@ namespace
 {
 // MIDI note 0 (C-1), so that note 69 sounds at concert A, 440 Hz.
 constexpr float kNoteZeroHz = 8.1757989f;
+// The keyscale modulation source: 0 at note 48 (C3, the middle of a bass
+// to lead range), 1 three octaves (36 semitones) higher.
+constexpr float kKeyscaleCentreNote = 48.0f;
+constexpr float kKeyscaleSpanSemitones = 36.0f;
+// Unison detune: at the full setting (64) the outermost members of a stack
+// lie half a semitone either side of the note, 768 = 64 x 12 semitones.
+constexpr float kUnisonDetunePerOctave = 768.0f;
 
 struct UnisonOffset
 {
@@ -29,14 +36,14 @@ UnisonOffset unisonOffset(int k, int size, int d)
     if (size % 2 == 1)
     {
         if (k == 0) return o;
-        const float width = 768.0f * static_cast<float>(size - 1);
+        const float width = kUnisonDetunePerOctave * static_cast<float>(size - 1);
         const float m = static_cast<float>(k % 2 == 1 ? (k + 1) / 2 : k / 2);
         const float sign = k % 2 == 1 ? 1.0f : -1.0f;
         o.octaves = sign * spread * m / width;
         o.pan = -sign * q * m;
         return o;
     }
-    const float width = 768.0f * static_cast<float>(size);
+    const float width = kUnisonDetunePerOctave * static_cast<float>(size);
     const float m = static_cast<float>(k % 2 == 0 ? k / 2 + 1 : (k - 1) / 2 + 1);
     const float sign = k % 2 == 0 ? -1.0f : 1.0f;
     o.octaves = sign * spread * m / width;
@@ -77,9 +84,9 @@ void SynthEngine::noteOn(uint8_t note, int velocity, int baseVoice, uint8_t retr
     }
     if (arpEnabled && !fromArp)
     {
-        if (keyDown[note] == 0)
+        if (keyDown[note] == kKeyUp)
         {
-            keyDown[note] = 1;
+            keyDown[note] = kKeyHeld;
             keyVelocity[note] = static_cast<float>(velocity) / 127.0f;
             keysHeld += 1;
         }
@@ -93,8 +100,7 @@ void SynthEngine::noteOn(uint8_t note, int velocity, int baseVoice, uint8_t retr
         fromArp = 1;
     }
 
-    const int r = std::rand() % 65536;
-    const bool mono = isMono(playmode);
+    const int random = std::rand() % 65536;
     const int stackSize = std::clamp(unisonVoices, 0, kNumVoices - 1) + 1;
     int activeCount = 0;
     for (const Voice& v : voices)
@@ -103,41 +109,8 @@ void SynthEngine::noteOn(uint8_t note, int velocity, int baseVoice, uint8_t retr
     Voice* stackLeader = nullptr;
     for (int k = 0; k < stackSize; ++k)
     {
-        const UnisonOffset offset = unisonOffset(k, stackSize, unisonDetune);
-        Voice* v = nullptr;
-        if (mono)
-        {
-            if (baseVoice < 0 || baseVoice + k >= kNumVoices) return;
-            v = &voices[baseVoice + k];
-            if (v->active && v->ampEnv.stage < EnvRelease && playmode == kPlayMono1) retrigger = 0;
-        }
-        else
-        {
-            if (activeCount > maxPolyphony)
-            {
-                Voice* oldest = nullptr;
-                for (Voice& candidate : voices)
-                    if (candidate.active && candidate.leader == nullptr &&
-                        candidate.age < kStolenAge && (!oldest || candidate.age < oldest->age))
-                        oldest = &candidate;
-                if (oldest != nullptr)
-                {
-                    oldest->age = kStolenAge;
-                    oldest->ampEnv.fastRelease();
-                    activeCount -= stackSize;
-                }
-            }
-            for (Voice& candidate : voices)
-                if (!candidate.active)
-                {
-                    v = &candidate;
-                    break;
-                }
-            if (v == nullptr) return;
-        }
-        if (!v->active) clearEndedNote(*v);
-        activeCount += 1;
-
+        Voice* v = takeVoice(k, stackSize, baseVoice, activeCount, retrigger);
+        if (v == nullptr) return;
         if (k == 0)
         {
             v->leader = nullptr;
@@ -148,89 +121,132 @@ void SynthEngine::noteOn(uint8_t note, int velocity, int baseVoice, uint8_t retr
             v->leader = stackLeader;
         v->age = voiceAge;
 
-        v->freq =
-            kNoteZeroHz * fastExp2(static_cast<float>(note) / 12.0f) * fastExp2(offset.octaves);
-        if (retrigger)
-        {
-            const float level = static_cast<float>(velocity) / 127.0f;
-            v->velocity = level * level;
-        }
-        v->random = static_cast<float>(r) / 65536.0f;
-        v->keyscale = (static_cast<float>(note) - 48.0f + 2.0f * 12.0f * offset.octaves) / 36.0f;
-        v->polyPressure = 0.0f;
-        v->engine = this;
-        v->unisonPan = offset.pan;
-
-        v->ampEnv.set(ampAttack, ampDecay, ampSustain, ampRelease,
-                      1.0f - ampVelocity + ampVelocity * v->velocity);
-        v->filterEnv.set(fEnvAttack, fEnvDecay, fEnvSustain, fEnvRelease,
-                         1.0f - fEnvVelocity + fEnvVelocity * v->velocity);
-        multiEnv1.setLength(multiEnv1.length);
-        v->multiEnv1.copyFrom(multiEnv1);
-        v->multiEnv1.table = multiEnv1Curve;
-        multiEnv2.setLength(multiEnv2.length);
-        v->multiEnv2.copyFrom(multiEnv2);
-        v->multiEnv2.table = multiEnv2Curve;
-        v->env1.set(env1Attack, env1Decay, env1Sustain, env1Release,
-                    1.0f - env1Velocity + env1Velocity * v->velocity);
-
-        if (lastNote != 0 && portamento > 0.0f)
-        {
-            const float inFlight = mono ? 12.0f * v->glide.current : 0.0f;
-            const float g =
-                (static_cast<float>(lastNote - note) + 12.0f * offset.octaves + inFlight) / 12.0f;
-            if (g != 0.0f)
-            {
-                v->glide.current = g;
-                v->glide.target = 0.0f;
-                // Above 1 the one-pole overshoots and diverges: a glide
-                // shorter than a sample snaps instead.
-                v->glide.coefficient = std::min(std::pow(std::fabs(g), 0.2f) / portamento, 1.0f);
-            }
-        }
-
-        const float shaped = std::pow(std::fabs(2.0f * envMod - 1.0f), 1.5f);
-        v->envModShaped = envMod < 0.5f ? -shaped : shaped;
-
-        const int waves[3] = {osc1Wave, osc2Wave, osc3Wave};
-        const bool legatoPhases =
-            v->active && (mono || v->note == note) && v->sync2 == osc2Sync && v->sync3 == osc3Sync;
-        const OscPhaseMode mode =
-            legatoPhases ? OscPhaseKeep : (unisonVoices > 0 ? OscPhaseRandom : OscPhaseReset);
-        for (int i = 0; i < 3; ++i)
-            v->osc[i].start(waveSlotAt(waveRom, waves[i]), mode);
-        if (!legatoPhases) v->filterState = VoiceFilterState{};
-
-        v->note = note;
-        if (retrigger)
-        {
-            v->ampEnv.start();
-            v->filterEnv.start();
-            v->env1.start();
-            v->multiEnv1.trigger(0.0f);
-            v->multiEnv2.trigger(0.0f);
-            if (vectorPathLength < 1) vectorPathLength = 1;
-            v->vectorPad.restart();
-        }
-
-        if (keyDown[note] == 0 && !fromArp)
-        {
-            keysHeld += 1;
-            keyDown[note] = 1;
-            if (keysHeld == 1 && vectorRecordOn && vectorRecordArmed)
-            {
-                v->vectorPad.recording = 1;
-                v->vectorPad.pointIndex = 0;
-                padX = -1.0f;
-                padY = -1.0f;
-                vectorRecordArmed = 0;
-            }
-        }
-        v->sync2 = osc2Sync;
-        v->sync3 = osc3Sync;
-        v->active = 1;
+        const UnisonOffset offset = unisonOffset(k, stackSize, unisonDetune);
+        startNote(*v, note, velocity, offset.octaves, offset.pan,
+                  static_cast<float>(random) / 65536.0f, retrigger, fromArp);
+        startGlide(*v, note, offset.octaves);
     }
     lastNote = note;
+}
+
+Voice* SynthEngine::takeVoice(int member, int stackSize, int baseVoice, int& activeCount,
+                              uint8_t& retrigger)
+{
+    Voice* v = nullptr;
+    if (isMono(playmode))
+    {
+        if (baseVoice < 0 || baseVoice + member >= kNumVoices) return nullptr;
+        v = &voices[baseVoice + member];
+        if (v->active && v->ampEnv.stage < EnvRelease && playmode == kPlayMono1) retrigger = 0;
+    }
+    else
+    {
+        if (activeCount > maxPolyphony)
+        {
+            Voice* oldest = nullptr;
+            for (Voice& candidate : voices)
+                if (candidate.active && candidate.leader == nullptr && candidate.age < kStolenAge &&
+                    (!oldest || candidate.age < oldest->age))
+                    oldest = &candidate;
+            if (oldest != nullptr)
+            {
+                oldest->age = kStolenAge;
+                oldest->ampEnv.fastRelease();
+                activeCount -= stackSize;
+            }
+        }
+        for (Voice& candidate : voices)
+            if (!candidate.active)
+            {
+                v = &candidate;
+                break;
+            }
+        if (v == nullptr) return nullptr;
+    }
+    if (!v->active) clearEndedNote(*v);
+    activeCount += 1;
+    return v;
+}
+
+void SynthEngine::startNote(Voice& v, uint8_t note, int velocity, float detuneOctaves,
+                            float unisonPan, float random, uint8_t retrigger, uint8_t fromArp)
+{
+    const bool mono = isMono(playmode);
+    v.freq = kNoteZeroHz * fastExp2(static_cast<float>(note) / 12.0f) * fastExp2(detuneOctaves);
+    if (retrigger)
+    {
+        const float level = static_cast<float>(velocity) / 127.0f;
+        v.velocity = level * level;
+    }
+    v.random = random;
+    // The member's detune in semitones enters the key position twice.
+    v.keyscale = (static_cast<float>(note) - kKeyscaleCentreNote + 2.0f * 12.0f * detuneOctaves) /
+                 kKeyscaleSpanSemitones;
+    v.polyPressure = 0.0f;
+    v.engine = this;
+    v.unisonPan = unisonPan;
+
+    multiEnv1.setLength(multiEnv1.length);
+    multiEnv2.setLength(multiEnv2.length);
+    setVoiceEnvelopes(v);
+    v.multiEnv1.table = multiEnv1Curve;
+    v.multiEnv2.table = multiEnv2Curve;
+
+    const float shaped = std::pow(std::fabs(2.0f * envMod - 1.0f), 1.5f);
+    v.envModShaped = envMod < 0.5f ? -shaped : shaped;
+
+    const int waves[3] = {osc1Wave, osc2Wave, osc3Wave};
+    const bool legatoPhases =
+        v.active && (mono || v.note == note) && v.sync2 == osc2Sync && v.sync3 == osc3Sync;
+    const OscPhaseMode mode =
+        legatoPhases ? OscPhaseKeep : (unisonVoices > 0 ? OscPhaseRandom : OscPhaseReset);
+    for (int i = 0; i < 3; ++i)
+        v.osc[i].start(waveSlotAt(waveRom, waves[i]), mode);
+    if (!legatoPhases) v.filterState = VoiceFilterState{};
+
+    v.note = note;
+    if (retrigger)
+    {
+        v.ampEnv.start();
+        v.filterEnv.start();
+        v.env1.start();
+        v.multiEnv1.trigger(0.0f);
+        v.multiEnv2.trigger(0.0f);
+        if (vectorPathLength < 1) vectorPathLength = 1;
+        v.vectorPad.restart();
+    }
+
+    if (keyDown[note] == kKeyUp && !fromArp)
+    {
+        keysHeld += 1;
+        keyDown[note] = kKeyHeld;
+        if (keysHeld == 1 && vectorRecordOn && vectorRecordArmed)
+        {
+            v.vectorPad.recording = 1;
+            v.vectorPad.pointIndex = 0;
+            padX = -1.0f;
+            padY = -1.0f;
+            vectorRecordArmed = 0;
+        }
+    }
+    v.sync2 = osc2Sync;
+    v.sync3 = osc3Sync;
+    v.active = 1;
+}
+
+void SynthEngine::startGlide(Voice& v, uint8_t note, float detuneOctaves)
+{
+    if (lastNote == 0 || !(portamento > 0.0f)) return;
+    // A mono voice still sliding carries on from where its slide stands.
+    const float inFlight = isMono(playmode) ? 12.0f * v.glide.current : 0.0f;
+    const float g =
+        (static_cast<float>(lastNote - note) + 12.0f * detuneOctaves + inFlight) / 12.0f;
+    if (g == 0.0f) return;
+    v.glide.current = g;
+    v.glide.target = 0.0f;
+    // Above 1 the one-pole overshoots and diverges: a glide shorter than a
+    // sample snaps instead.
+    v.glide.coefficient = std::min(std::pow(std::fabs(g), 0.2f) / portamento, 1.0f);
 }
 
 void SynthEngine::noteOff(uint8_t note)
@@ -239,13 +255,13 @@ void SynthEngine::noteOff(uint8_t note)
     {
         // Only a key that is down can wait for the pedal: a stray note-off
         // must not leave a key that the mono modes would return to.
-        if (keyDown[note] != 0) keyDown[note] = 2;
+        if (keyDown[note] != kKeyUp) keyDown[note] = kKeySustained;
         return;
     }
-    if (keyDown[note] != 0) keysHeld = std::max(keysHeld - 1, 0);
+    if (keyDown[note] != kKeyUp) keysHeld = std::max(keysHeld - 1, 0);
     if (arpRunning)
     {
-        keyDown[note] = 0;
+        keyDown[note] = kKeyUp;
         if (keysHeld == 0)
         {
             releaseActiveVoices();
@@ -253,7 +269,7 @@ void SynthEngine::noteOff(uint8_t note)
         }
         return;
     }
-    keyDown[note] = 0;
+    keyDown[note] = kKeyUp;
 
     if (isMono(playmode))
     {
@@ -266,7 +282,8 @@ void SynthEngine::noteOff(uint8_t note)
         }
         int nearest = -1;
         for (int k = 0; k < kKeys; ++k)
-            if (keyDown[k] != 0 && (nearest < 0 || std::abs(k - note) < std::abs(nearest - note)))
+            if (keyDown[k] != kKeyUp &&
+                (nearest < 0 || std::abs(k - note) < std::abs(nearest - note)))
                 nearest = k;
         if (nearest >= 0)
         {
@@ -296,7 +313,7 @@ void SynthEngine::setSustain(uint8_t on)
     sustainPedal = on;
     if (on) return;
     for (int k = 0; k < kKeys; ++k)
-        if (keyDown[k] == 2) noteOff(static_cast<uint8_t>(k));
+        if (keyDown[k] == kKeySustained) noteOff(static_cast<uint8_t>(k));
 }
 
 void SynthEngine::polyPressure(uint8_t note, uint8_t value)
@@ -310,7 +327,7 @@ void SynthEngine::allNotesOff()
     keysHeld = 0;
     arpRunning = 0;
     for (uint8_t& k : keyDown)
-        k = 0;
+        k = kKeyUp;
     voiceAge = 0;
     for (Voice& v : voices)
         if (v.active)

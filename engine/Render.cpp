@@ -12,12 +12,27 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
 constexpr int kPhaserSilenceLimit = 2048;
 constexpr int kArpSubBlockLimit = 255;
 constexpr int kUnchanged = -1;
+
+// Effect tuning: how the 0..1 parameters map onto each unit's range.
+// The phaser sweeps up from 5 kHz x PhaserFreq by as much as 10 kHz x
+// PhaserMod; its LFOs run at up to 20 Hz.
+constexpr float kPhaserBaseHz = 5000.0f;
+constexpr float kPhaserSweepHz = 10000.0f;
+constexpr float kLfoTopRateHz = 20.0f;
+// Feedback kept below 1 so that neither the phaser nor the chorus rings
+// without end at the parameter's top.
+constexpr float kFeedbackLimit = 0.95f;
+// The chorus delay stays a little inside its line, which the modulation
+// then swings around; with ChorusTime modulated the full depth is used.
+constexpr float kChorusDelayRange = 0.97f;
+constexpr float kChorusDepthRange = 0.75f;
 
 struct FilterModePair
 {
@@ -26,15 +41,26 @@ struct FilterModePair
 };
 
 // FilterSelect menu entry to the filter bank's two responses.
-constexpr FilterModePair kFilterModeMap[11] = {
-    {0, 0},          {0, 1},          {1, 1},          {2, 2}, {3, 3}, {0, 2},
-    {4, kUnchanged}, {5, kUnchanged}, {6, kUnchanged}, {3, 2}, {1, 2},
+constexpr FilterModePair kFilterModeMap[] = {
+    {kFilterLowpass, kFilterLowpass},   {kFilterLowpass, kFilterHighpass},
+    {kFilterHighpass, kFilterHighpass}, {kFilterBandpass, kFilterBandpass},
+    {kFilterNotch, kFilterNotch},       {kFilterLowpass, kFilterBandpass},
+    {kFilterFormant1, kUnchanged},      {kFilterFormant2, kUnchanged},
+    {kFilterFormant3, kUnchanged},      {kFilterNotch, kFilterBandpass},
+    {kFilterHighpass, kFilterBandpass},
 };
 
-// trunc(value * 11) as a table index; -1 (the table's far end) when out of range.
-int syncIndex(float value)
+// The delay's time is a fraction of its longest line, three seconds; in
+// sync mode DelayTime picks one of the eleven entries of the tempo table.
+constexpr float kDelayLineSeconds = 3.0f;
+constexpr float kDelaySyncEntries = 11.0f;
+
+// The index into the delay's tempo table: trunc(DelayTime x 11), so that
+// DelayTime 1 lands just past the last entry; -1 (the table's far end, too)
+// when far out of range.
+int delaySyncIndex(float delayTime)
 {
-    const float x = value * 11.0f;
+    const float x = delayTime * kDelaySyncEntries;
     return x > -1.0f && x < 64.0f ? static_cast<int>(x) : -1;
 }
 } // namespace
@@ -78,12 +104,15 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
     xyPadX.render(n);
     xyPadY.render(n);
 
-    Interpolator* smoothers[5] = {&cutoffSmoother, &cutoff2Smoother, &filterMixSmoother,
-                                  &panSmoother, &fmSmoother};
-    for (int s = 0; s < 5; ++s)
-        smootherSettled[s] = smoothers[s]->current == smoothers[s]->target;
-    for (int s = 0; s < 5; ++s)
-        if (!smootherSettled[s]) smoothers[s]->render(n);
+    // All flags first: a smoother that arrives during this render still
+    // counts as moving for the whole sub-block.
+    for (int s = 0; s < kSmoothedParams; ++s)
+    {
+        const Interpolator& smoothing = smoother(static_cast<SmoothedParam>(s));
+        smootherSettled[s] = smoothing.current == smoothing.target;
+    }
+    for (int s = 0; s < kSmoothedParams; ++s)
+        if (!smootherSettled[s]) smoother(static_cast<SmoothedParam>(s)).render(n);
 
     float* mix0 = mixBuffer[0].out;
     float* mix1 = mixBuffer[1].out;
@@ -95,7 +124,7 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
     filterBank.linked = filterLinked;
     filterBank.routing = filterRouting;
     filterBank.driveMode = filterDist;
-    if (filterSelect >= 0 && filterSelect < 11)
+    if (filterSelect >= 0 && filterSelect < static_cast<int32_t>(std::size(kFilterModeMap)))
     {
         const FilterModePair modes = kFilterModeMap[filterSelect];
         filterBank.mode = modes.first;
@@ -161,15 +190,15 @@ void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* use
     {
         for (MultiEnvPlayer& lfo : phaserLfo)
         {
-            lfo.setRate(20.0f * phaserRate);
+            lfo.setRate(kLfoTopRateHz * phaserRate);
             lfo.render(n);
         }
         const float nyquist = static_cast<float>(gSampleRate) / 2.0f;
         for (FX_Phaser& p : phaser)
         {
-            p.minW = 5000.0f * phaserFreq / nyquist;
-            p.maxW = (5000.0f * phaserFreq + 10000.0f * phaserMod) / nyquist;
-            p.feedback = 0.95f * phaserFeedback;
+            p.minW = kPhaserBaseHz * phaserFreq / nyquist;
+            p.maxW = (kPhaserBaseHz * phaserFreq + kPhaserSweepHz * phaserMod) / nyquist;
+            p.feedback = kFeedbackLimit * phaserFeedback;
         }
         if (usedDest[modIndex(ModDestination::PhaserFreq)])
         {
@@ -188,10 +217,10 @@ void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* use
     {
         for (MultiEnvPlayer& lfo : chorusLfo)
         {
-            lfo.setRate(20.0f * (chorusRate * chorusRate));
+            lfo.setRate(kLfoTopRateHz * (chorusRate * chorusRate));
             lfo.render(n);
         }
-        float depth = 0.75f * chorusMod;
+        float depth = kChorusDepthRange * chorusMod;
         if (usedDest[modIndex(ModDestination::ChorusTime)])
         {
             ModBuffer& time = modBuffers[modIndex(ModDestination::ChorusTime)];
@@ -202,12 +231,14 @@ void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* use
                 for (int j = 0; j < n; ++j)
                     out[j] = out[j] * chorusMod + time.out[j];
             }
-            depth = 0.75f;
+            depth = kChorusDepthRange;
         }
-        chorus[0].process(out0, out0, n, 0.97f * chorusDelay, depth, chorusLfo[0].output.out,
-                          0.95f * chorusFeedback, chorusAmount);
-        chorus[1].process(out1, out1, n, 0.97f * chorusDelay, depth, chorusLfo[1].output.out,
-                          0.95f * chorusFeedback, chorusAmount);
+        const float delay = kChorusDelayRange * chorusDelay;
+        const float feedback = kFeedbackLimit * chorusFeedback;
+        chorus[0].process(out0, out0, n, delay, depth, chorusLfo[0].output.out, feedback,
+                          chorusAmount);
+        chorus[1].process(out1, out1, n, delay, depth, chorusLfo[1].output.out, feedback,
+                          chorusAmount);
     }
 
     runDelay(n, out0, out1);
@@ -232,9 +263,9 @@ void SynthEngine::runDelay(int n, float* out0, float* out1)
     const int ringOut =
         std::max(delayLine[0].ringOut, FX_Delay::seriesRingOut(delayLine[2], delayLine[1]));
     if (!delayOnOff || !(delayMix > 0.0f) || silentSamples > ringOut) return;
-    const float time =
-        delaySync ? delaySyncBeats(syncIndex(delayTime)) * (60.0f / effectiveTempo()) / 3.0f
-                  : delayTime * delayTime;
+    const float time = delaySync ? delaySyncBeats(delaySyncIndex(delayTime)) *
+                                       (60.0f / effectiveTempo()) / kDelayLineSeconds
+                                 : delayTime * delayTime;
     float* wet = scratch.out;
     delayLine[0].process(out0, out0, n, time, delayFeedback, delayMix);
     delayLine[2].process(out1, wet, n, time, 0.0f, 1.0f);

@@ -1,12 +1,16 @@
 #include "engine/SynthEngine.h"
 
+#include "dsp/Buffers.h"
 #include "dsp/Globals.h"
 #include "dsp/Tables.h"
-#include "engine/FreshBuffer.h"
 
 namespace
 {
 constexpr float kFallbackTempo = 120.0f;
+// The phaser's sweep before the first render sets it from the parameters:
+// a gentle 400 Hz to 3 kHz, the range of a classic four-stage phaser.
+constexpr float kPhaserStartLowHz = 400.0f;
+constexpr float kPhaserStartHighHz = 3000.0f;
 
 void setUpPhaser(FX_Phaser& phaser)
 {
@@ -17,10 +21,15 @@ void setUpPhaser(FX_Phaser& phaser)
     if (gSampleRate != 0)
     {
         const float nyquist = static_cast<float>(gSampleRate) / 2.0f;
-        phaser.minW = 400.0f / nyquist;
-        phaser.maxW = 3000.0f / nyquist;
+        phaser.minW = kPhaserStartLowHz / nyquist;
+        phaser.maxW = kPhaserStartHighHz / nyquist;
     }
 }
+
+// The engine member that smooths each SmoothedParam.
+constexpr Interpolator SynthEngine::*kSmootherOf[kSmoothedParams] = {
+    &SynthEngine::cutoffSmoother, &SynthEngine::cutoff2Smoother, &SynthEngine::filterMixSmoother,
+    &SynthEngine::panSmoother, &SynthEngine::fmSmoother};
 
 void setUpSmoother(Interpolator& smoother, uint8_t linear, float coefficient, float start)
 {
@@ -57,7 +66,7 @@ SynthEngine::SynthEngine()
     }
     for (int k = 0; k < kKeys; ++k)
     {
-        keyDown[k] = 0;
+        keyDown[k] = kKeyUp;
         keyVelocity[k] = 0.1f;
     }
     portamento = paramToSamples(0.9f);
@@ -99,6 +108,16 @@ SynthEngine::SynthEngine()
     loadArpDefaults();
 }
 
+Interpolator& SynthEngine::smoother(SmoothedParam param)
+{
+    return this->*kSmootherOf[static_cast<int>(param)];
+}
+
+const Interpolator& SynthEngine::smoother(SmoothedParam param) const
+{
+    return this->*kSmootherOf[static_cast<int>(param)];
+}
+
 void SynthEngine::setSampleRate()
 {
     // A rate of 0 (or less) cannot size anything: keep the lines as they are.
@@ -129,18 +148,22 @@ void SynthEngine::updateVoiceSettings()
 {
     for (Voice& voice : voices)
     {
-        const float v = voice.velocity;
-        voice.ampEnv.set(ampAttack, ampDecay, ampSustain, ampRelease, peakFor(ampVelocity, v));
+        setVoiceEnvelopes(voice);
         // set() restores the release time of the setting; a voice being
         // stolen must keep fading fast, or it holds its voice for the
         // whole release and new notes find none free.
         if (voice.active && voice.age == kStolenAge) voice.ampEnv.fastRelease();
-        voice.filterEnv.set(fEnvAttack, fEnvDecay, fEnvSustain, fEnvRelease,
-                            peakFor(fEnvVelocity, v));
-        voice.env1.set(env1Attack, env1Decay, env1Sustain, env1Release, peakFor(env1Velocity, v));
-        voice.multiEnv1.copyFrom(multiEnv1);
-        voice.multiEnv2.copyFrom(multiEnv2);
     }
+}
+
+void SynthEngine::setVoiceEnvelopes(Voice& voice)
+{
+    const float v = voice.velocity;
+    voice.ampEnv.set(ampAttack, ampDecay, ampSustain, ampRelease, peakFor(ampVelocity, v));
+    voice.filterEnv.set(fEnvAttack, fEnvDecay, fEnvSustain, fEnvRelease, peakFor(fEnvVelocity, v));
+    voice.env1.set(env1Attack, env1Decay, env1Sustain, env1Release, peakFor(env1Velocity, v));
+    voice.multiEnv1.copyFrom(multiEnv1);
+    voice.multiEnv2.copyFrom(multiEnv2);
 }
 
 void SynthEngine::setBlockSize(int count)
@@ -152,11 +175,10 @@ void SynthEngine::setBlockSize(int count)
     allocateFresh(scratch, count);
     for (ModBuffer& b : modBuffers)
         allocateFresh(b, count);
-    Interpolator* smoothers[] = {
-        &xyPadX,      &xyPadY,    &cutoffSmoother, &cutoff2Smoother, &filterMixSmoother,
-        &panSmoother, &fmSmoother};
-    for (Interpolator* s : smoothers)
-        allocateFresh(s->output, count);
+    allocateFresh(xyPadX.output, count);
+    allocateFresh(xyPadY.output, count);
+    for (int s = 0; s < kSmoothedParams; ++s)
+        allocateFresh(smoother(static_cast<SmoothedParam>(s)).output, count);
     for (FX_Distort& d : distortion)
         d.setBlockSize(count);
     MultiEnvPlayer* players[] = {&phaserLfo[0], &phaserLfo[1], &chorusLfo[0],

@@ -55,6 +55,27 @@ enum ArpModeValue : int32_t
     kArpRandom = 5,
 };
 
+// The parameters that glide to new values through an engine smoother and
+// that the voices read as modulation while they glide, in the order the
+// render runs their smoothers.
+enum class SmoothedParam : int
+{
+    Cutoff,
+    Cutoff2,
+    FilterMix,
+    Pan,
+    FM,
+};
+inline constexpr int kSmoothedParams = 5;
+
+// A key's entry in keyDown.
+enum KeyState : uint8_t
+{
+    kKeyUp = 0,
+    kKeyHeld = 1,
+    kKeySustained = 2, // released while the sustain pedal holds it
+};
+
 struct ArpStep
 {
     uint8_t on;
@@ -126,7 +147,7 @@ struct SynthEngine
     Interpolator filterMixSmoother;
     Interpolator panSmoother;
     Interpolator fmSmoother;
-    uint8_t smootherSettled[5] = {}; // cutoff, cutoff 2, filter mix, pan, FM
+    uint8_t smootherSettled[kSmoothedParams] = {}; // by SmoothedParam, rewritten every sub-block
     MultiEnvPlayer phaserLfo[2];
     MultiEnvPlayer chorusLfo[2];
 
@@ -250,7 +271,7 @@ struct SynthEngine
     int32_t voiceAge = 0;
     BlockBuffer mixBuffer[2]; // the voices' mix at four times the rate
     HalfbandDecimator decimator[2];
-    uint8_t keyDown[kKeys] = {}; // 0 up, 1 held, 2 released under the sustain pedal
+    uint8_t keyDown[kKeys] = {}; // KeyState of every key
     float keyVelocity[kKeys];
     uint8_t sustainPedal = 0;
     int32_t blockSize = 0;
@@ -287,12 +308,33 @@ struct SynthEngine
     // 0 when the call is refused.
     int render(int count, float* out0, float* out1);
 
+    // The smoother of a parameter, and whether it stood at its target when
+    // the current sub-block began.
+    Interpolator& smoother(SmoothedParam param);
+    const Interpolator& smoother(SmoothedParam param) const;
+    bool settled(SmoothedParam param) const
+    {
+        return smootherSettled[static_cast<int>(param)] != 0;
+    }
+
     // Vector path.
     void setVectorRecord(uint8_t on);
     void resetVector();
     void attachVectorData();
 
 private:
+    // The three steps of a note-on for one member of a unison stack: the
+    // voice it plays on (stealing the oldest when too many sound; null when
+    // none is left), the note's start on it, and its glide from the last note.
+    Voice* takeVoice(int member, int stackSize, int baseVoice, int& activeCount,
+                     uint8_t& retrigger);
+    void startNote(Voice& v, uint8_t note, int velocity, float detuneOctaves, float unisonPan,
+                   float random, uint8_t retrigger, uint8_t fromArp);
+    void startGlide(Voice& v, uint8_t note, float detuneOctaves);
+    // The three ADSR envelopes of a voice from the settings, each peaking by
+    // the voice's velocity and the envelope's velocity depth; the MultiEnv
+    // copies from the engine's players.
+    void setVoiceEnvelopes(Voice& v);
     void releaseActiveVoices();
     void releaseVoicesOf(int note);
     void startArpeggio(int key);

@@ -1,8 +1,8 @@
 #include "engine/Voice.h"
 
+#include "dsp/Buffers.h"
 #include "dsp/Simd.h"
 #include "dsp/Tables.h"
-#include "engine/FreshBuffer.h"
 #include "engine/SynthEngine.h"
 
 #include <cmath>
@@ -12,6 +12,10 @@
 namespace
 {
 constexpr float kFixedPitchHz = 440.0f; // base of an oscillator that does not follow the key
+// Filter keyscale: no shift at note 36 (C2), the whole
+// amount across 144 semitones (twelve octaves) above it.
+constexpr float kKeyscaleLowestNote = 36.0f;
+constexpr float kKeyscaleSpanSemitones = 144.0f;
 
 float oscillatorFrequency(float semi, float detune, float bend, float base)
 {
@@ -125,13 +129,15 @@ int Voice::render(int n, float* first, float* second)
         dest.writeScaled(ModDestination::Cutoff, lead.filterEnv.output.out, envModShaped);
     if (glide.current != glide.target) glide.render(n);
     dest.writeScaled(ModDestination::Amp, lead.ampEnv.output.out, 1.0f);
-    const Interpolator* smoothers[5] = {&e.cutoffSmoother, &e.cutoff2Smoother, &e.filterMixSmoother,
-                                        &e.panSmoother, &e.fmSmoother};
-    constexpr ModDestination smoothed[5] = {ModDestination::Cutoff, ModDestination::Cutoff2,
-                                            ModDestination::FilterMix, ModDestination::Pan,
-                                            ModDestination::FMLevel};
-    for (int s = 0; s < 5; ++s)
-        if (!e.smootherSettled[s]) dest.writeScaled(smoothed[s], smoothers[s]->output.out, 1.0f);
+    // A parameter still gliding reaches the voice as its destination's
+    // modulation; the record below then leaves out its plain value.
+    constexpr ModDestination kGlidingInto[kSmoothedParams] = {
+        ModDestination::Cutoff, ModDestination::Cutoff2, ModDestination::FilterMix,
+        ModDestination::Pan, ModDestination::FMLevel};
+    for (int s = 0; s < kSmoothedParams; ++s)
+        if (!e.smootherSettled[s])
+            dest.writeScaled(kGlidingInto[s], e.smoother(static_cast<SmoothedParam>(s)).output.out,
+                             1.0f);
     if (glide.current != glide.target)
         dest.writeScaled(ModDestination::Pitch, glide.output.out, 1.0f);
     applyModSlots(dest);
@@ -143,17 +149,21 @@ int Voice::render(int n, float* first, float* second)
     const float f3 = oscillatorFrequency(e.osc3Semi, e.osc3Detune, bend,
                                          e.osc3KeyTracked ? freq : kFixedPitchHz);
 
-    const uint8_t* settled = e.smootherSettled;
     VoiceBlockParams record;
     record.pitchMod = dest.buffer(ModDestination::Pitch);
-    record.cutoffKeyscale = (static_cast<float>(note) - 36.0f) / 144.0f * e.filterKeyscale;
+    record.cutoffKeyscale = (static_cast<float>(note) - kKeyscaleLowestNote) /
+                            kKeyscaleSpanSemitones * e.filterKeyscale;
     record.cutoff = {dest.buffer(ModDestination::Cutoff),
-                     e.modWheelToCutoff * e.modWheel + (settled[0] ? e.cutoff : 0.0f)};
-    record.cutoff2 = {dest.buffer(ModDestination::Cutoff2), settled[1] ? e.cutoff2 : 0.0f};
+                     e.modWheelToCutoff * e.modWheel +
+                         (e.settled(SmoothedParam::Cutoff) ? e.cutoff : 0.0f)};
+    record.cutoff2 = {dest.buffer(ModDestination::Cutoff2),
+                      e.settled(SmoothedParam::Cutoff2) ? e.cutoff2 : 0.0f};
     record.resonance = {dest.buffer(ModDestination::Resonance), e.resonance};
     record.resonance2 = {dest.buffer(ModDestination::Resonance2), e.resonance2};
-    record.filterMix = {dest.buffer(ModDestination::FilterMix), settled[2] ? e.filterMix : 0.0f};
-    record.pan = {dest.buffer(ModDestination::Pan), (settled[3] ? e.pan : 0.0f) + unisonPan};
+    record.filterMix = {dest.buffer(ModDestination::FilterMix),
+                        e.settled(SmoothedParam::FilterMix) ? e.filterMix : 0.0f};
+    record.pan = {dest.buffer(ModDestination::Pan),
+                  (e.settled(SmoothedParam::Pan) ? e.pan : 0.0f) + unisonPan};
     record.syncFrequency = f1;
 
     const bool ring = e.osc3Ringmod != 0;
@@ -186,7 +196,8 @@ int Voice::render(int n, float* first, float* second)
         record.sync = 0;
         record.fullRate = fullRate[0];
         record.fmInput = osc[1].output.out;
-        record.fmDepth = {dest.buffer(ModDestination::FMLevel), settled[4] ? e.osc2FM : 0.0f};
+        record.fmDepth = {dest.buffer(ModDestination::FMLevel),
+                          e.settled(SmoothedParam::FM) ? e.osc2FM : 0.0f};
         osc[0].render(n, &record);
     }
 

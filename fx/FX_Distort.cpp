@@ -10,6 +10,12 @@ namespace
 constexpr int kConstructedCapacity = 1024; // four times a 256-sample piece
 constexpr int kCrushHold = 4;              // the crusher takes every fourth sample
 constexpr float kClip = 1.8f;
+// Corner of the band limit before the shaper, as a fraction of the host
+// rate. The filter is designed at the host rate but runs on the four-times
+// rate signal, where this corner lies at 4 x 1.51 / 8 = 0.755 of the host
+// rate: the shaper then sees little above what the first decimator keeps
+// (up to the host rate), so its new harmonics fold back less.
+constexpr float kBandLimitCorner = 1.51f / 8.0f;
 
 // The triangle wave through the origin with slope +-1, peaks +-0.5, period 2.
 float fold(float u)
@@ -78,7 +84,7 @@ void FX_Distort::process(float* buffer, int count, float drive, float tone, floa
     float* w = work.data;
     std::copy(buffer, buffer + count, w);
 
-    bandLimit.fixedCutoffHz = static_cast<float>(gSampleRate) * 1.51f / 8.0f;
+    bandLimit.fixedCutoffHz = static_cast<float>(gSampleRate) * kBandLimitCorner;
     bandLimit.process(count, w, nullptr, nullptr, nullptr);
 
     if (tone != lastTone)

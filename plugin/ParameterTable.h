@@ -190,10 +190,13 @@ struct ParameterInfo
     float defaultValue; // stored by a new program
 };
 
+// The name the host sees for a parameter it should not show.
+inline constexpr const char* kHiddenParameterName = "???????";
+
 namespace parameter_table_detail
 {
 using Q = ParamQuantisation;
-constexpr const char* kHidden = "???????";
+constexpr const char* kHidden = kHiddenParameterName;
 constexpr ParameterInfo raw(const char* id, const char* name, float def, bool u = false)
 {
     return {id, name, Q::Raw, 0, 0, u, def};
@@ -376,6 +379,193 @@ inline constexpr ParameterInfo kParameterTable[kNumParameters] = {
     QM_PT::raw("ModWheelToCutoff", QM_PT::kHidden, 0.5f),
 #undef QM_PT
 };
+
+// The table checks itself while it compiles: every ParameterId names its own
+// row, and every slot without an effect is called "Unused<index>", so a row
+// inserted, dropped or moved stops the build.
+namespace parameter_table_detail
+{
+constexpr bool sameText(const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b)
+    {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+constexpr bool unusedRowsNumbered()
+{
+    constexpr const char* kPrefix = "Unused";
+    for (int index = 0; index < kNumParameters; ++index)
+    {
+        const char* id = kParameterTable[index].identifier;
+        int matched = 0;
+        while (kPrefix[matched] != '\0' && id[matched] == kPrefix[matched])
+            ++matched;
+        if (kPrefix[matched] != '\0') continue; // a named row
+        int number = 0;
+        for (const char* digit = id + matched; *digit != '\0'; ++digit)
+        {
+            if (*digit < '0' || *digit > '9') return false;
+            number = 10 * number + (*digit - '0');
+        }
+        if (id[matched] == '\0' || number != index) return false;
+    }
+    return true;
+}
+} // namespace parameter_table_detail
+
+static_assert(parameter_table_detail::unusedRowsNumbered(),
+              "an \"Unused\" row of kParameterTable does not carry its own index");
+#define QM_ROW_NAMES_ITSELF(id)                                                                    \
+    static_assert(parameter_table_detail::sameText(kParameterTable[id].identifier, #id),           \
+                  "kParameterTable row " #id " is not the row of ParameterId " #id)
+QM_ROW_NAMES_ITSELF(Cutoff2);
+QM_ROW_NAMES_ITSELF(FilterLinked);
+QM_ROW_NAMES_ITSELF(FilterDist);
+QM_ROW_NAMES_ITSELF(Resonance2);
+QM_ROW_NAMES_ITSELF(PhaserAmount);
+QM_ROW_NAMES_ITSELF(Pan);
+QM_ROW_NAMES_ITSELF(Clone1);
+QM_ROW_NAMES_ITSELF(Clone2);
+QM_ROW_NAMES_ITSELF(Clone3);
+QM_ROW_NAMES_ITSELF(OSC1Vol);
+QM_ROW_NAMES_ITSELF(OSC2Vol);
+QM_ROW_NAMES_ITSELF(OSC3Vol);
+QM_ROW_NAMES_ITSELF(OSC1Wave);
+QM_ROW_NAMES_ITSELF(OSC2Wave);
+QM_ROW_NAMES_ITSELF(OSC3Wave);
+QM_ROW_NAMES_ITSELF(FEnvAttack);
+QM_ROW_NAMES_ITSELF(FEnvDecay);
+QM_ROW_NAMES_ITSELF(FEnvSustain);
+QM_ROW_NAMES_ITSELF(FEnvRelease);
+QM_ROW_NAMES_ITSELF(FEnvVelocity);
+QM_ROW_NAMES_ITSELF(AmpAttack);
+QM_ROW_NAMES_ITSELF(AmpDecay);
+QM_ROW_NAMES_ITSELF(AmpSustain);
+QM_ROW_NAMES_ITSELF(AmpRelease);
+QM_ROW_NAMES_ITSELF(AmpVelocity);
+QM_ROW_NAMES_ITSELF(Playmode);
+QM_ROW_NAMES_ITSELF(Portamento);
+QM_ROW_NAMES_ITSELF(BendAmt);
+QM_ROW_NAMES_ITSELF(MultiEnv1Length);
+QM_ROW_NAMES_ITSELF(MultiEnv1Looped);
+QM_ROW_NAMES_ITSELF(MultiEnv1Releases);
+QM_ROW_NAMES_ITSELF(MultiEnv1Sync);
+QM_ROW_NAMES_ITSELF(MultiEnv1LoopStart);
+QM_ROW_NAMES_ITSELF(MultiEnv1LoopEnd);
+QM_ROW_NAMES_ITSELF(MultiEnv2Length);
+QM_ROW_NAMES_ITSELF(MultiEnv2Looped);
+QM_ROW_NAMES_ITSELF(MultiEnv2Releases);
+QM_ROW_NAMES_ITSELF(MultiEnv2Sync);
+QM_ROW_NAMES_ITSELF(MultiEnv2LoopStart);
+QM_ROW_NAMES_ITSELF(MultiEnv2LoopEnd);
+QM_ROW_NAMES_ITSELF(Cutoff);
+QM_ROW_NAMES_ITSELF(Resonance);
+QM_ROW_NAMES_ITSELF(EnvMod);
+QM_ROW_NAMES_ITSELF(FilterKeyscale);
+QM_ROW_NAMES_ITSELF(FilterDrive);
+QM_ROW_NAMES_ITSELF(FilterSelect);
+QM_ROW_NAMES_ITSELF(ArpMode);
+QM_ROW_NAMES_ITSELF(ArpRate);
+QM_ROW_NAMES_ITSELF(ArpPattern);
+QM_ROW_NAMES_ITSELF(ArpOctaves);
+QM_ROW_NAMES_ITSELF(ArpNoteLen);
+QM_ROW_NAMES_ITSELF(Swing);
+QM_ROW_NAMES_ITSELF(Env1Attack);
+QM_ROW_NAMES_ITSELF(Env1Decay);
+QM_ROW_NAMES_ITSELF(Env1Sustain);
+QM_ROW_NAMES_ITSELF(Env1Release);
+QM_ROW_NAMES_ITSELF(Env1Velocity);
+QM_ROW_NAMES_ITSELF(ModBank);
+QM_ROW_NAMES_ITSELF(Mod1Src);
+QM_ROW_NAMES_ITSELF(Mod2Src);
+QM_ROW_NAMES_ITSELF(Mod3Src);
+QM_ROW_NAMES_ITSELF(Mod4Src);
+QM_ROW_NAMES_ITSELF(Mod5Src);
+QM_ROW_NAMES_ITSELF(Mod6Src);
+QM_ROW_NAMES_ITSELF(Mod7Src);
+QM_ROW_NAMES_ITSELF(Mod8Src);
+QM_ROW_NAMES_ITSELF(Mod1Dest);
+QM_ROW_NAMES_ITSELF(Mod2Dest);
+QM_ROW_NAMES_ITSELF(Mod3Dest);
+QM_ROW_NAMES_ITSELF(Mod4Dest);
+QM_ROW_NAMES_ITSELF(Mod5Dest);
+QM_ROW_NAMES_ITSELF(Mod6Dest);
+QM_ROW_NAMES_ITSELF(Mod7Dest);
+QM_ROW_NAMES_ITSELF(Mod8Dest);
+QM_ROW_NAMES_ITSELF(Mod1Amt);
+QM_ROW_NAMES_ITSELF(Mod2Amt);
+QM_ROW_NAMES_ITSELF(Mod3Amt);
+QM_ROW_NAMES_ITSELF(Mod4Amt);
+QM_ROW_NAMES_ITSELF(Mod5Amt);
+QM_ROW_NAMES_ITSELF(Mod6Amt);
+QM_ROW_NAMES_ITSELF(Mod7Amt);
+QM_ROW_NAMES_ITSELF(Mod8Amt);
+QM_ROW_NAMES_ITSELF(XYPadMode);
+QM_ROW_NAMES_ITSELF(MasterVol);
+QM_ROW_NAMES_ITSELF(OSC1Semi);
+QM_ROW_NAMES_ITSELF(OSC1Detune);
+QM_ROW_NAMES_ITSELF(OSC2Semi);
+QM_ROW_NAMES_ITSELF(OSC2Detune);
+QM_ROW_NAMES_ITSELF(OSC3Semi);
+QM_ROW_NAMES_ITSELF(OSC3Detune);
+QM_ROW_NAMES_ITSELF(DistOnOff);
+QM_ROW_NAMES_ITSELF(DistDrive);
+QM_ROW_NAMES_ITSELF(DistDryVol);
+QM_ROW_NAMES_ITSELF(DistTone);
+QM_ROW_NAMES_ITSELF(PhaserOnOff);
+QM_ROW_NAMES_ITSELF(PhaserRate);
+QM_ROW_NAMES_ITSELF(PhaserFreq);
+QM_ROW_NAMES_ITSELF(PhaserMod);
+QM_ROW_NAMES_ITSELF(PhaserFeedback);
+QM_ROW_NAMES_ITSELF(DelayTime);
+QM_ROW_NAMES_ITSELF(DelayFeedback);
+QM_ROW_NAMES_ITSELF(DelayMix);
+QM_ROW_NAMES_ITSELF(DelayOnOff);
+QM_ROW_NAMES_ITSELF(DelaySync);
+QM_ROW_NAMES_ITSELF(ReverbOnOff);
+QM_ROW_NAMES_ITSELF(ReverbWet);
+QM_ROW_NAMES_ITSELF(ReverbDry);
+QM_ROW_NAMES_ITSELF(ReverbLength);
+QM_ROW_NAMES_ITSELF(ReverbColor);
+QM_ROW_NAMES_ITSELF(DistBitCrush);
+QM_ROW_NAMES_ITSELF(DistRectify);
+QM_ROW_NAMES_ITSELF(MultiEnv1Free);
+QM_ROW_NAMES_ITSELF(MultiEnv2Free);
+QM_ROW_NAMES_ITSELF(MaxPolyphony);
+QM_ROW_NAMES_ITSELF(ChorusOnOff);
+QM_ROW_NAMES_ITSELF(ChorusRate);
+QM_ROW_NAMES_ITSELF(ChorusDelay);
+QM_ROW_NAMES_ITSELF(ChorusMod);
+QM_ROW_NAMES_ITSELF(ChorusFeedback);
+QM_ROW_NAMES_ITSELF(ChorusAmount);
+QM_ROW_NAMES_ITSELF(Osc2FM);
+QM_ROW_NAMES_ITSELF(Osc3Ringmod);
+QM_ROW_NAMES_ITSELF(Osc2Sync);
+QM_ROW_NAMES_ITSELF(Osc3Sync);
+QM_ROW_NAMES_ITSELF(VectorRecord);
+QM_ROW_NAMES_ITSELF(EQLow);
+QM_ROW_NAMES_ITSELF(EQMid);
+QM_ROW_NAMES_ITSELF(EQHigh);
+QM_ROW_NAMES_ITSELF(EQOnOff);
+QM_ROW_NAMES_ITSELF(FilterRouting);
+QM_ROW_NAMES_ITSELF(VectorPlayRate);
+QM_ROW_NAMES_ITSELF(FilterMix);
+QM_ROW_NAMES_ITSELF(PadX);
+QM_ROW_NAMES_ITSELF(PadY);
+QM_ROW_NAMES_ITSELF(Osc2KeyTrack);
+QM_ROW_NAMES_ITSELF(Osc3KeyTrack);
+QM_ROW_NAMES_ITSELF(Osc2Invert);
+QM_ROW_NAMES_ITSELF(Osc3Invert);
+QM_ROW_NAMES_ITSELF(UnisonVoices);
+QM_ROW_NAMES_ITSELF(UnisonDetune);
+QM_ROW_NAMES_ITSELF(ModWheelToMultiEnv1);
+QM_ROW_NAMES_ITSELF(ModWheelToMultiEnv2);
+QM_ROW_NAMES_ITSELF(ModWheelToCutoff);
+#undef QM_ROW_NAMES_ITSELF
 
 // n of an Integer or Choice parameter (0 for the other kinds).
 inline int32_t parameterStep(const ParameterInfo& info, float v)

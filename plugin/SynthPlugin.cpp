@@ -1,5 +1,5 @@
 // Start-up and shut-down of one instance, its identity and capabilities,
-// the host's sample rate and block size, and the wave ROM files.
+// the host's sample rate and block size.
 #include "plugin/SynthPlugin.h"
 
 #include "dsp/Globals.h"
@@ -7,23 +7,12 @@
 #include "platform/os/Resources.h"
 #include "platform/vst2/AEffEditor.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
-
-// Set once any instance of the process has read the compact wave ROM whole:
-// every instance whose own waves were read whole then writes the full file
-// when it is destroyed. Never cleared.
-uint8_t gWaveRomNeedsWrite = 0;
 
 namespace
 {
-const char* const kFullWaveRomName = "QMWaveRom.dat";
-const char* const kCompactWaveRomName = "QMWaveRom._dt";
 const char* const kFactoryBankResource = "FactoryBank";
 
 // Rates beyond this would size the delay lines past any sensible memory.
@@ -60,61 +49,15 @@ SynthPlugin::SynthPlugin(audioMasterCallback audioMaster, EditorFactory makeEdit
 
 SynthPlugin::~SynthPlugin()
 {
+<<<<<<< HEAD
     // A window the host left open goes before the engine its views show.
     if (editor != nullptr) editor->close();
     if (gWaveRomNeedsWrite && waveRomComplete) saveWaveRom();
+=======
+    saveWaveRom();
+>>>>>>> main
     delete[] programs;
     programs = nullptr;
-}
-
-// The full file when it reads whole; otherwise the compact one, from which
-// the full file is written at shut-down once it has been read whole. A file
-// that ends early or is damaged leaves the slots after the damage empty.
-void SynthPlugin::loadWaveRom()
-{
-    char path[kInstallPathSize];
-    if (settings.composePath(path, kFullWaveRomName))
-    {
-        if (FILE* file = std::fopen(path, "rb"))
-        {
-            waveRomComplete = engine.waveRom.load(file, false);
-            std::fclose(file);
-            if (waveRomComplete) return;
-        }
-    }
-    if (!settings.composePath(path, kCompactWaveRomName)) return;
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return;
-    for (WaveSlot& slot : engine.waveRom.slots)
-        slot.clearSamples();
-    waveRomComplete = engine.waveRom.load(file, true);
-    std::fclose(file);
-    if (waveRomComplete) gWaveRomNeedsWrite = 1;
-}
-
-// Writes a temporary file beside the full one and renames it into place, so
-// that a failed or interrupted write never leaves a damaged full file.
-void SynthPlugin::saveWaveRom()
-{
-    char path[kInstallPathSize];
-    char temporary[kInstallPathSize];
-    if (!settings.composePath(path, kFullWaveRomName) ||
-        !settings.composePath(temporary, "QMWaveRom.dat.XXXXXX"))
-        return;
-    const int descriptor = mkstemp(temporary);
-    if (descriptor < 0) return;
-    fchmod(descriptor, 0644);
-    FILE* file = fdopen(descriptor, "wb");
-    if (file == nullptr)
-    {
-        ::close(descriptor);
-        unlink(temporary);
-        return;
-    }
-    bool written = engine.waveRom.save(file, false);
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary, path) != 0) unlink(temporary);
 }
 
 void SynthPlugin::setSampleRate(float rate)

@@ -84,6 +84,8 @@ private:
     void followHostTempo();
     // Renders one piece of at most kMaxRenderChunk samples.
     void renderPiece(int count, float* out0, float* out1);
+    // The wave ROM files (plugin/SynthPluginWaveRom.cpp): loaded at start-up,
+    // the full file written at shut-down when it is due.
     void loadWaveRom();
     void saveWaveRom();
 

@@ -37,7 +37,8 @@ void SynthPlugin::getParameterName(int32_t index, char* text)
 {
     // Indices above 147 are shown without a name.
     const bool named = index >= 1 && index <= UnisonDetune;
-    copyString(text, named ? kParameterTable[index].hostName : "???????", kVstMaxNameLen);
+    copyString(text, named ? kParameterTable[index].hostName : kHiddenParameterName,
+               kVstMaxNameLen);
 }
 
 void SynthPlugin::getParameterLabel(int32_t /*index*/, char* label)

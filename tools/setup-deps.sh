@@ -3,9 +3,11 @@
 # also what only the test suite uses.
 set -euo pipefail
 packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
-  libcairo2-dev fonts-dejavu-core)
-# Ardour's plug-in scanner checks the library as a real host sees it.
-[ "${1:-}" = "--tests" ] && packages+=(ardour)
+  libx11-dev libxext-dev libstb-dev fonts-dejavu-core libcairo2-dev)
+# Ardour's plug-in scanner checks the library as a real host sees it; the
+# editor tests run on their own X server with synthetic input, and drive
+# zenity, the file dialog the editor starts, with xdotool.
+[ "${1:-}" = "--tests" ] && packages+=(ardour xvfb xdotool libxtst-dev zenity)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,8 @@
 // Settings files: one "Name=value" line per value, read whole, rewritten
-// whole through a temporary file and rename(2).
+// whole through replaceFile.
 #include "platform/os/UserSettings.h"
+
+#include "platform/os/FileReplace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -140,26 +142,6 @@ bool makeFolders(const std::string& filePath)
     return true;
 }
 
-bool writeWhole(const std::string& path, const std::string& text)
-{
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, 0600) == 0;
-    for (size_t done = 0; ok && done < text.size();)
-    {
-        ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        ok = wrote > 0;
-        done += ok ? static_cast<size_t>(wrote) : 0;
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
-}
-
 bool validName(const char* name)
 {
     return name && name[0] && !std::strpbrk(name, "=\r\n") && trimmed(name) == name &&
@@ -227,7 +209,10 @@ bool writeSettingString(const char* key, const char* name, const char* value)
         text += '\n';
     }
     if (!replaced) text += entry + "\n";
-    return makeFolders(path) && writeWhole(path, text);
+    return makeFolders(path) &&
+           replaceFile(path.c_str(), 0600,
+                       [&text](FILE* file)
+                       { return std::fwrite(text.data(), 1, text.size(), file) == text.size(); });
 }
 
 bool writeSettingDword(const char* key, const char* name, uint32_t value)
