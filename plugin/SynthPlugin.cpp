@@ -49,13 +49,9 @@ SynthPlugin::SynthPlugin(audioMasterCallback audioMaster, EditorFactory makeEdit
 
 SynthPlugin::~SynthPlugin()
 {
-<<<<<<< HEAD
     // A window the host left open goes before the engine its views show.
     if (editor != nullptr) editor->close();
-    if (gWaveRomNeedsWrite && waveRomComplete) saveWaveRom();
-=======
     saveWaveRom();
->>>>>>> main
     delete[] programs;
     programs = nullptr;
 }
