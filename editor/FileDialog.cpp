@@ -141,7 +141,11 @@ bool ProgramFileDialog::start(FileDialogKind kind, const char* initialName,
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A process group of its own, so that ending the dialog ends whatever it
+    // started too.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = -1;
     const int failed = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
@@ -215,7 +219,7 @@ void ProgramFileDialog::cancel()
 {
     if (child > 0)
     {
-        kill(child, SIGTERM);
+        kill(-child, SIGTERM);
         int status = 0;
         pid_t reaped = 0;
         for (int waited = 0; waited < kTerminateWaitMs; waited += 5)
@@ -226,7 +230,7 @@ void ProgramFileDialog::cancel()
         }
         if (reaped == 0)
         {
-            kill(child, SIGKILL);
+            kill(-child, SIGKILL);
             while (waitpid(child, &status, 0) < 0 && errno == EINTR)
             {
             }
