@@ -1,0 +1,278 @@
+// Quillmont.so's editor on a real X server, loaded and hosted as a host
+// does (PluginHost with the editor opcodes and Ardour's idle habits), driven
+// by real input (XTest) and read back from the server: both pages, a knob
+// drag, the program popup, renaming by typing, parameter changes from
+// another thread during a drag, many opens and closes, and two instances.
+#include "support/FakeInput.h"
+#include "support/WindowCapture.h"
+#include "support/XvfbServer.h"
+#include "tools/qmrender/EditorHost.h"
+#include "tools/qmrender/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace
+{
+const auto* xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+namespace fs = std::filesystem;
+
+// Frame positions from the main page's layout.
+constexpr int kModTabX = 96 + 40, kModTabY = 10;  // the modulation page's tab
+constexpr int kMainTabX = 6 + 40, kMainTabY = 10; // the main page's tab, on the other page
+constexpr int kCutoffX = 541 + 12, kCutoffY = 67 + 12;
+constexpr int kProgramMenuX = 81, kProgramMenuY = 107;
+constexpr int kNameFieldX = 81, kNameFieldY = 77;
+constexpr int kCutoff = 43;
+
+// A plug-in folder of its own: the library, its wave ROM and its skins,
+// and a user configuration of its own, so that nothing real is touched.
+class InstallFolder
+{
+public:
+    InstallFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "qm_editor_x11_XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) root = pattern;
+        const fs::path bundle = fs::path(QM_PLUGIN_PATH).parent_path();
+        fs::copy_file(QM_PLUGIN_PATH, root / "Quillmont.so");
+        if (fs::exists(bundle / "QMWaveRom._dt"))
+            fs::copy_file(bundle / "QMWaveRom._dt", root / "QMWaveRom._dt");
+        fs::copy(bundle / "QMSkins", root / "QMSkins", fs::copy_options::recursive);
+        fs::create_directories(root / "config");
+        config.emplace((root / "config").string());
+    }
+    ~InstallFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    std::string library() const { return (root / "Quillmont.so").string(); }
+
+private:
+    struct ConfigHome
+    {
+        explicit ConfigHome(const std::string& path)
+        {
+            if (const char* old = std::getenv("XDG_CONFIG_HOME")) previous = old;
+            setenv("XDG_CONFIG_HOME", path.c_str(), 1);
+        }
+        ~ConfigHome()
+        {
+            if (previous)
+                setenv("XDG_CONFIG_HOME", previous->c_str(), 1);
+            else
+                unsetenv("XDG_CONFIG_HOME");
+        }
+        std::optional<std::string> previous;
+    };
+    fs::path root;
+    std::optional<ConfigHome> config;
+};
+
+size_t countCalls(const PluginHost& host, int32_t opcode, int32_t index)
+{
+    size_t n = 0;
+    for (const HostCall& c : host.calls())
+        if (c.opcode == opcode && c.index == index) ++n;
+    return n;
+}
+
+// The mapped override-redirect window on the root (an open menu popup):
+// its root position and size, or false.
+bool findPopup(Display* display, int& x, int& y, int& width, int& height)
+{
+    for (unsigned long w : childWindows(display, DefaultRootWindow(display)))
+    {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display, w, &a)) continue;
+        if (a.override_redirect && a.map_state == IsViewable)
+        {
+            x = a.x;
+            y = a.y;
+            width = a.width;
+            height = a.height;
+            return true;
+        }
+    }
+    return false;
+}
+
+class QuillmontEditor : public ::testing::Test
+{
+protected:
+    InstallFolder install;
+    PluginHost host;
+    std::optional<EditorHost> editor;
+    std::optional<FakeInput> input;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(XvfbEnvironment::displayName().empty()) << "no X server";
+        ASSERT_TRUE(host.load(install.library())) << host.error();
+        ASSERT_TRUE(host.start(44100.0, 512));
+        open();
+    }
+    void TearDown() override
+    {
+        input.reset();
+        if (editor) editor->close();
+    }
+    void open()
+    {
+        editor.emplace(host);
+        ASSERT_EQ(editor->open(), 1) << editor->error();
+        editor->pump(200);
+        input.emplace(editor->display(), [this](int ms) { editor->pump(ms); });
+        ASSERT_TRUE(input->available());
+    }
+    WindowPixels picture() { return captureWindow(editor->display(), editor->window()); }
+    void shoot(const std::string& name)
+    {
+        ASSERT_TRUE(saveWindowPng(editor->display(), editor->window(),
+                                  std::string(QM_BINARY_DIR) + "/" + name));
+    }
+    static size_t differingPixels(const WindowPixels& a, const WindowPixels& b, int x0, int y0,
+                                  int x1, int y1)
+    {
+        size_t n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += a.at(x, y) != b.at(x, y);
+        return n;
+    }
+};
+} // namespace
+
+TEST_F(QuillmontEditor, OpensAtTheReportedSizeAndShowsBothPagesByTheirTabs)
+{
+    ERect rect{};
+    ASSERT_TRUE(host.editorRect(rect));
+    EXPECT_EQ(rect.right - rect.left, 750);
+    EXPECT_EQ(rect.bottom - rect.top, 490);
+    EXPECT_NE(firstChild(editor->display(), editor->window()), 0u) << "the editor's own window";
+
+    const WindowPixels main = picture();
+    ASSERT_EQ(main.width, 750);
+    shoot("editor-x11-main-page.png");
+    input->click(editor->window(), kModTabX, kModTabY);
+    editor->pump(200);
+    const WindowPixels mod = picture();
+    shoot("editor-x11-mod-page.png");
+    EXPECT_GT(differingPixels(main, mod, 0, 30, 750, 490), 100000u);
+    input->click(editor->window(), kMainTabX, kMainTabY);
+    editor->pump(200);
+    EXPECT_EQ(differingPixels(main, picture(), 0, 30, 750, 490), 0u);
+}
+
+TEST_F(QuillmontEditor, ACutoffDragIsOneEditOfParameter43AndMovesTheKnob)
+{
+    host.setParameter(kCutoff, 0.2f);
+    editor->pump(100);
+    const WindowPixels before = picture();
+    input->drag(editor->window(), kCutoffX, kCutoffY, kCutoffX, kCutoffY - 60, 12);
+    editor->pump(100);
+    EXPECT_EQ(countCalls(host, audioMasterBeginEdit, kCutoff), 1u);
+    EXPECT_EQ(countCalls(host, audioMasterEndEdit, kCutoff), 1u);
+    EXPECT_GE(countCalls(host, audioMasterAutomate, kCutoff), 2u);
+    EXPECT_NEAR(host.getParameter(kCutoff), 0.2f + 60.0f / 200.0f, 0.03f);
+    EXPECT_GT(differingPixels(before, picture(), 541, 67, 541 + 30, 67 + 30), 0u);
+}
+
+TEST_F(QuillmontEditor, AProgramPickedInThePopupIsApplied)
+{
+    input->click(editor->window(), kProgramMenuX, kProgramMenuY);
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(findPopup(editor->display(), x, y, w, h)) << "the program list opened";
+    EXPECT_GT(w, 750) << "eight columns, wider than the editor";
+    // Row 5 of the first column.
+    input->click(DefaultRootWindow(editor->display()), x + 20, y + 2 + 5 * 16 + 8);
+    editor->pump(200);
+    EXPECT_EQ(host.dispatch(effGetProgram), 5);
+    EXPECT_FALSE(findPopup(editor->display(), x, y, w, h));
+}
+
+TEST_F(QuillmontEditor, TypingANameRenamesTheProgram)
+{
+    input->click(editor->window(), kNameFieldX, kNameFieldY);
+    for (int i = 0; i < 30; ++i)
+        input->key("BackSpace");
+    input->type("Bright Keys");
+    input->key("Return");
+    editor->pump(100);
+    EXPECT_EQ(host.programName(), "Bright Keys");
+}
+
+TEST_F(QuillmontEditor, ParameterChangesFromAnotherThreadDuringADrag)
+{
+    std::atomic<bool> stop{false};
+    std::thread automation([&] {
+        float v = 0.0f;
+        while (!stop.load())
+        {
+            host.setParameter(kCutoff + 1, v); // Resonance, beside the dragged knob
+            host.setParameter(13, v);          // a wave: menu and spin box
+            v = v > 1.0f ? 0.0f : v + 0.01f;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    input->drag(editor->window(), kCutoffX, kCutoffY, kCutoffX, kCutoffY - 80, 20);
+    stop = true;
+    automation.join();
+    editor->pump(100);
+    EXPECT_EQ(countCalls(host, audioMasterBeginEdit, kCutoff), 1u);
+    EXPECT_EQ(countCalls(host, audioMasterEndEdit, kCutoff), 1u);
+    // The editor still answers.
+    input->click(editor->window(), kModTabX, kModTabY);
+    editor->pump(100);
+}
+
+TEST_F(QuillmontEditor, OpensAndClosesFiftyTimes)
+{
+    for (int i = 0; i < 50; ++i)
+    {
+        input.reset();
+        editor->close();
+        open();
+        if (i % 10 == 0) input->click(editor->window(), kModTabX, kModTabY);
+    }
+    EXPECT_EQ(picture().width, 750);
+}
+
+TEST_F(QuillmontEditor, TwoInstancesAtOnceKeepTheirOwnPages)
+{
+    InstallFolder secondFolder;
+    PluginHost second;
+    ASSERT_TRUE(second.load(secondFolder.library())) << second.error();
+    EditorHost secondEditor(second);
+    ASSERT_EQ(secondEditor.open("second"), 1) << secondEditor.error();
+    // Below the first, so that neither covers the other.
+    XMoveWindow(secondEditor.display(), secondEditor.window(), 0, 520);
+    XSync(secondEditor.display(), False);
+    secondEditor.pump(200);
+    editor->pump(100);
+    const WindowPixels firstBefore = picture();
+    const WindowPixels secondBefore = captureWindow(secondEditor.display(), secondEditor.window());
+
+    FakeInput secondInput(secondEditor.display(), [&](int ms) {
+        secondEditor.pump(ms);
+        editor->pump(ms);
+    });
+    secondInput.click(secondEditor.window(), kModTabX, kModTabY);
+    editor->pump(100);
+    EXPECT_GT(differingPixels(secondBefore,
+                              captureWindow(secondEditor.display(), secondEditor.window()), 0, 30,
+                              750, 490),
+              100000u);
+    EXPECT_EQ(differingPixels(firstBefore, picture(), 0, 30, 750, 490), 0u);
+    secondEditor.close();
+}
