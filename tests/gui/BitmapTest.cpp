@@ -36,17 +36,20 @@ std::vector<ValidCase> validCases()
     std::vector<ValidCase> cases;
     {
         BmpSpec s = paletted(1, 11, 3, {0x000000, 0xFFEE00});
-        cases.push_back({"OneBitOddWidth", s, {{0, 0, 0x000000}, {1, 0, 0xFFEE00}, {9, 2, 0xFFEE00}}});
+        cases.push_back(
+            {"OneBitOddWidth", s, {{0, 0, 0x000000}, {1, 0, 0xFFEE00}, {9, 2, 0xFFEE00}}});
     }
     {
         std::vector<uint32_t> pal;
-        for (uint32_t i = 0; i < 16; ++i) pal.push_back(i * 0x101010);
+        for (uint32_t i = 0; i < 16; ++i)
+            pal.push_back(i * 0x101010);
         BmpSpec s = paletted(4, 5, 4, pal);
         cases.push_back({"FourBit", s, {{0, 0, 0x000000}, {4, 0, 0x404040}, {1, 3, 0xA0A0A0}}});
     }
     {
         std::vector<uint32_t> pal;
-        for (uint32_t i = 0; i < 256; ++i) pal.push_back(i << 8);
+        for (uint32_t i = 0; i < 256; ++i)
+            pal.push_back(i << 8);
         BmpSpec s = paletted(8, 7, 2, pal);
         cases.push_back({"EightBit", s, {{6, 0, 0x000600}, {2, 1, 0x000500}}});
     }
@@ -135,7 +138,8 @@ std::vector<DamagedCase> damagedCases()
         {"OnlyFileHeader", [](auto& d) { d.resize(14); }},
         {"TruncatedInfoHeader", [](auto& d) { d.resize(30); }},
         {"TruncatedPixels", [](auto& d) { d.resize(d.size() - 1); }},
-        {"PixelOffsetPastEnd", [](auto& d) { putU32(d, kBmpPixelOffsetField, uint32_t(d.size()) + 10); }},
+        {"PixelOffsetPastEnd",
+         [](auto& d) { putU32(d, kBmpPixelOffsetField, uint32_t(d.size()) + 10); }},
         {"PixelOffsetHuge", [](auto& d) { putU32(d, kBmpPixelOffsetField, 0xFFFFFFF0u); }},
         {"HeaderSizeHuge", [](auto& d) { putU32(d, 14, 0x7FFFFFFFu); }},
         {"HeaderSizeTooSmall", [](auto& d) { putU32(d, 14, 20); }},
@@ -222,8 +226,11 @@ TEST(BitmapResource, IdsAreLookedUpByName)
         int32_t id;
         int32_t width, height;
         bool loaded;
-    } cases[] = {{121, 7, 228, true}, {122, 12, 24, true}, {123, 12, 24, true},
-                 {128, 32, 32, true}, {999, 32, 32, false}};
+    } cases[] = {{121, 7, 228, true},
+                 {122, 12, 24, true},
+                 {123, 12, 24, true},
+                 {128, 32, 32, true},
+                 {999, 32, 32, false}};
     for (auto c : cases)
     {
         CBitmap* b = new CBitmap(c.id);

@@ -66,7 +66,8 @@ private:
         // Another connection's error: to the handler from before the first
         // trap (the traps inside it all point at this function).
         ErrorTrap* outermost = current;
-        while (outermost && outermost->outer) outermost = outermost->outer;
+        while (outermost && outermost->outer)
+            outermost = outermost->outer;
         XErrorHandler chained = outermost ? outermost->previous : nullptr;
         return chained ? chained(d, error) : 0;
     }
@@ -236,9 +237,8 @@ bool X11Window::build()
     attributes.colormap = DefaultColormap(display, screen);
     attributes.border_pixel = 0;
     attributes.background_pixmap = None;
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
-                            StructureNotifyMask;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
     const CRect& size = frame->getViewSize();
     window = XCreateWindow(display, parent, size.left, size.top, unsigned(size.width()),
                            unsigned(size.height()), 0, depth, InputOutput, visual,
@@ -426,7 +426,8 @@ CRect X11Window::placePopup(const CRect& wanted)
     Window root = DefaultRootWindow(display);
     XTranslateCoordinates(display, window, root, 0, 0, &rootX, &rootY, &child);
     int screen = DefaultScreen(display);
-    CCoord screenWidth = DisplayWidth(display, screen), screenHeight = DisplayHeight(display, screen);
+    CCoord screenWidth = DisplayWidth(display, screen),
+           screenHeight = DisplayHeight(display, screen);
     CRect r = wanted;
     r.offset(rootX, rootY);
     if (r.right > screenWidth) r.offset(screenWidth - r.right, 0);

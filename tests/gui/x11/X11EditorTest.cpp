@@ -167,8 +167,8 @@ protected:
     // A pixel of the screen at frame coordinates of the editor.
     uint32_t screenPixel(int x, int y)
     {
-        XImage* image = XGetImage(display, DefaultRootWindow(display), kParentX + x,
-                                  kParentY + y, 1, 1, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display, DefaultRootWindow(display), kParentX + x, kParentY + y,
+                                  1, 1, AllPlanes, ZPixmap);
         if (!image) return 0xFFFFFFFF;
         uint32_t p = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
         XDestroyImage(image);
@@ -214,9 +214,11 @@ TEST_F(X11Editor, KnobDragIsOneEditGestureWithAutomation)
     int cx = kKnobLeft + kKnobSize / 2, cy = kKnobTop + kKnobSize / 2;
     moveTo(cx, cy);
     button(true);
-    for (int up = 10; up <= 100; up += 10) moveTo(cx, cy - up);
+    for (int up = 10; up <= 100; up += 10)
+        moveTo(cx, cy - up);
     button(false);
-    std::vector<HostCall> begins = callsOf(audioMasterBeginEdit), ends = callsOf(audioMasterEndEdit),
+    std::vector<HostCall> begins = callsOf(audioMasterBeginEdit),
+                          ends = callsOf(audioMasterEndEdit),
                           automation = callsOf(audioMasterAutomate);
     ASSERT_EQ(begins.size(), 1u);
     ASSERT_EQ(ends.size(), 1u);
@@ -262,7 +264,8 @@ TEST_F(X11Editor, TextFieldTakesTypedKeysWhileEditing)
 {
     openEditor();
     click(kFieldLeft + 40, kFieldTop + 8);
-    for (KeySym k : {XK_h, XK_i, XK_BackSpace, XK_o}) typeKey(k);
+    for (KeySym k : {XK_h, XK_i, XK_BackSpace, XK_o})
+        typeKey(k);
     typeKey(XK_Return);
     char name[kVstMaxProgNameLen] = {};
     dispatch(effGetProgramName, 0, 0, name);
