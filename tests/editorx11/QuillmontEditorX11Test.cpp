@@ -129,8 +129,15 @@ protected:
     }
     void open()
     {
-        editor.emplace(host);
-        ASSERT_EQ(editor->open(), 1) << editor->error();
+        // A connection to the X server now and then fails at once on this
+        // shared machine (also for xdpyinfo); another try then connects.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            editor.emplace(host);
+            if (editor->open() == 1) break;
+            editor.reset();
+        }
+        ASSERT_TRUE(editor.has_value()) << "the editor did not open";
         editor->pump(200);
         input.emplace(editor->display(), [this](int ms) { editor->pump(ms); });
         ASSERT_TRUE(input->available());
@@ -236,16 +243,29 @@ TEST_F(QuillmontEditor, ParameterChangesFromAnotherThreadDuringADrag)
     editor->pump(100);
 }
 
+size_t openDescriptors()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
 TEST_F(QuillmontEditor, OpensAndClosesFiftyTimes)
 {
+    // Every open makes an X connection of the plug-in's own; every close
+    // must end it, or the server runs out of clients.
+    const size_t descriptors = openDescriptors();
     for (int i = 0; i < 50; ++i)
     {
         input.reset();
         editor->close();
         open();
+        ASSERT_FALSE(HasFatalFailure());
         if (i % 10 == 0) input->click(editor->window(), kModTabX, kModTabY);
     }
     EXPECT_EQ(picture().width, 750);
+    EXPECT_LE(openDescriptors(), descriptors + 2);
 }
 
 TEST_F(QuillmontEditor, TwoInstancesAtOnceKeepTheirOwnPages)
@@ -254,7 +274,10 @@ TEST_F(QuillmontEditor, TwoInstancesAtOnceKeepTheirOwnPages)
     PluginHost second;
     ASSERT_TRUE(second.load(secondFolder.library())) << second.error();
     EditorHost secondEditor(second);
-    ASSERT_EQ(secondEditor.open("second"), 1) << secondEditor.error();
+    intptr_t opened = 0;
+    for (int attempt = 0; attempt < 3 && opened != 1; ++attempt) // as in open()
+        opened = secondEditor.open("second");
+    ASSERT_EQ(opened, 1) << secondEditor.error();
     // Below the first, so that neither covers the other.
     XMoveWindow(secondEditor.display(), secondEditor.window(), 0, 520);
     XSync(secondEditor.display(), False);
