@@ -2,8 +2,11 @@
 // artwork shares.
 #include "tools/skingen/Canvas.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 Canvas::Canvas(int width, int height)
     : w(width), h(height), surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
@@ -124,8 +127,21 @@ void softShadow(cairo_t* cr, double x, double y, double w, double h, double r, d
     }
 }
 
+namespace
+{
+// Cairo and fontconfig keep the fonts they found until the process ends;
+// handing them back at exit keeps leak checkers quiet about them.
+void releaseFontCaches()
+{
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+} // namespace
+
 void setFont(cairo_t* cr, double size, Weight weight)
 {
+    static const bool releasedAtExit = std::atexit(releaseFontCaches) == 0;
+    (void)releasedAtExit;
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                            weight == Weight::Bold ? CAIRO_FONT_WEIGHT_BOLD
                                                   : CAIRO_FONT_WEIGHT_NORMAL);
