@@ -198,11 +198,16 @@ void CFrame::redrawView(CView* view)
 
 void CFrame::idle()
 {
+    // Work from inside idle (a report calling idle again) waits for the
+    // running one to come back.
+    if (inIdle) return;
+    inIdle = true;
     runPostedEvents();
     if (window)
         window->idle();
     else
         doIdleStuff();
+    inIdle = false;
 }
 
 void CFrame::setFocusView(CView* view)

@@ -26,6 +26,10 @@ CMenuPopup::CMenuPopup(COptionMenu* menu, CPlatformWindow* window) : menu(menu)
     int32_t count = int32_t(entries.size());
     perColumn =
         menu->getNbItemsPerColumn() > 0 ? std::min(menu->getNbItemsPerColumn(), count) : count;
+    // A column never runs off the screen: more entries start more columns.
+    if (window)
+        perColumn =
+            std::min(perColumn, (window->screenArea().height() - 2 * kBorder) / kEntryHeight);
     perColumn = std::max(perColumn, 1);
     columnCount = (count + perColumn - 1) / perColumn;
     columnCount = std::max(columnCount, 1);

@@ -30,9 +30,13 @@ public:
     virtual void popupOpened(CMenuPopup& popup) = 0;
     virtual void popupChanged(CMenuPopup& popup) = 0;
     virtual void popupClosed(CMenuPopup& popup) = 0;
-    // Where a popup of the wanted rectangle (frame coordinates) fits on the
-    // screen; the default keeps it as it is.
-    virtual CRect placePopup(const CRect& wanted) { return wanted; }
+    // The screen in frame coordinates (the frame's own area when there is
+    // no larger screen behind it).
+    virtual CRect screenArea() = 0;
+    // Where a popup of the wanted rectangle (frame coordinates) is shown:
+    // moved, not resized, to lie on the screen where it fits, flush with its
+    // left or top edge where it does not.
+    virtual CRect placePopup(const CRect& wanted);
     // True while a view edits text: the window takes the keyboard focus,
     // and gives it back when false.
     virtual void setTextInput(bool active) = 0;

@@ -190,8 +190,7 @@ bool COptionMenu::setCurrent(int32_t index)
 void COptionMenu::setValue(float newValue)
 {
     // A value with no entry leaves the menu as it was.
-    if (!std::isfinite(newValue) || newValue <= -1.0f || newValue >= float(getNbEntries())) return;
-    if (int32_t(newValue) < 0) return;
+    if (!std::isfinite(newValue) || newValue < 0.0f || newValue >= float(getNbEntries())) return;
     value = newValue;
 }
 

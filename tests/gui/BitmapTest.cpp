@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace
@@ -185,6 +186,48 @@ TEST_P(DamagedBitmap, GivesThePlaceholder)
 INSTANTIATE_TEST_SUITE_P(Corpus, DamagedBitmap, ::testing::ValuesIn(damagedCases()),
                          [](const auto& info) { return info.param.name; });
 
+// Random damage to valid files of every depth: each either decodes to a
+// sane size or is refused, and (under the address sanitizer) never reads
+// outside its bytes.
+TEST(BitmapFile, RandomlyDamagedFilesDecodeOrAreRefusedSafely)
+{
+    std::vector<std::vector<uint8_t>> seeds;
+    for (const ValidCase& c : validCases())
+        seeds.push_back(buildBmp(c.spec));
+    uint32_t state = 12345; // fixed: the same corpus every run
+    auto next = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    int refused = 0;
+    for (int round = 0; round < 4000; ++round)
+    {
+        std::vector<uint8_t> data = seeds[next() % seeds.size()];
+        int edits = 1 + int(next() % 4);
+        for (int e = 0; e < edits; ++e)
+        {
+            size_t at = next() % std::min<size_t>(data.size(), 70); // mostly the headers
+            data[at] = uint8_t(next());
+        }
+        if (next() % 4 == 0) data.resize(next() % data.size());
+        data.shrink_to_fit();
+        CSurface out;
+        if (decodeBmp(data.data(), data.size(), out))
+        {
+            EXPECT_GT(out.width(), 0);
+            EXPECT_LE(out.width(), 4096);
+            EXPECT_GT(out.height(), 0);
+            EXPECT_LE(out.height(), 4096);
+        }
+        else
+        {
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 1000); // the damage mostly hit fields that matter
+}
+
 TEST(BitmapFile, PalettedWithPaletteCutOffIsRefused)
 {
     BmpSpec s = paletted(8, 4, 2, {0x101010});
@@ -327,6 +370,55 @@ TEST(BitmapDraw, StripOffsetSelectsTheImageAndStaysInsideTheBitmap)
     strip.drawTransparent(&context, CRect(2, 2, 4, 4), CPoint(0, 2));
     EXPECT_EQ(target.pixel(2, 2), 0x0000FFu);
     EXPECT_EQ(target.pixel(3, 3), 0x00FF00u);
+}
+
+} // namespace
+
+namespace
+{
+
+// Every bitmap the skin generator writes is read by the toolkit's reader:
+// each file of each skin in the index, and the four built-in bitmaps at
+// the sizes the editor relies on.
+TEST(GeneratedBitmaps, EverySkinFileAndBuiltInBitmapLoads)
+{
+    const char* names[] = {"ui1",         "ui2",          "knob",         "knob50",    "knob75",
+                           "knobtick",    "scrollhandle", "slider1",      "slider2",   "modslider",
+                           "modhandle",   "onoff",        "onoff2",       "checkbox",  "modpagetab",
+                           "mainpagetab", "serparswitch", "sourceswitch", "XYPad1",    "XYPad2",
+                           "XYPad3",      "qxytick",      "qXYPad2",      "qXYPadMask"};
+    std::ifstream index(std::string(QM_SKINS_DIR) + "/skindex.txt");
+    ASSERT_TRUE(index.good());
+    int skins = 0;
+    int r, g, b;
+    std::string folder;
+    while (index >> r >> g >> b >> folder)
+    {
+        ++skins;
+        for (const char* name : names)
+        {
+            std::string path = std::string(QM_SKINS_DIR) + "/" + folder + "/" + name + ".bmp";
+            CBitmap* bitmap = new CBitmap(path.c_str());
+            EXPECT_TRUE(bitmap->isLoaded()) << path;
+            EXPECT_GT(bitmap->getWidth(), 0) << path;
+            bitmap->forget();
+        }
+    }
+    EXPECT_GE(skins, 1);
+    struct
+    {
+        const char* name;
+        int32_t width, height;
+    } builtIn[] = {
+        {"Bitmap121", 7, 228}, {"Bitmap122", 12, 24}, {"Bitmap123", 12, 24}, {"Bitmap128", 32, 32}};
+    for (auto c : builtIn)
+    {
+        std::string path = std::string(QM_BITMAP_DIR) + "/" + c.name + ".bmp";
+        CBitmap bitmap(path.c_str());
+        EXPECT_TRUE(bitmap.isLoaded()) << path;
+        EXPECT_EQ(bitmap.getWidth(), c.width) << path;
+        EXPECT_EQ(bitmap.getHeight(), c.height) << path;
+    }
 }
 
 } // namespace

@@ -146,6 +146,27 @@ TEST(Knob, LinearDragOf200PixelsCoversTheRange)
     }
 }
 
+TEST(Knob, CircularModeFollowsTheAngleOfTheCursor)
+{
+    struct
+    {
+        CPoint at;
+        float expected;
+    } cases[] = {{{120, 100}, 0.5f},        // straight above the centre
+                 {{100, 120}, 1.0f / 6.0f}, // left: 45 of 270 degrees along
+                 {{139, 120}, 5.0f / 6.0f},
+                 {{119, 139}, 0.0f},  // in the open quarter, nearer the start
+                 {{121, 139}, 1.0f}}; // nearer the end
+    for (auto c : cases)
+    {
+        KnobFixture k;
+        k.ed.editor().setKnobMode(kCircularMode);
+        k.ed.window().click(c.at);
+        EXPECT_NEAR(k.knob->getValue(), c.expected, 1e-3) << c.at.x << "," << c.at.y;
+        k.ed.editor().setKnobMode(kLinearMode);
+    }
+}
+
 TEST(Knob, ControlClickSetsTheDefault)
 {
     KnobFixture k;

@@ -185,6 +185,73 @@ TEST(PassClock, HeldControlGetsAPassPer10MillisecondsWhileHeld)
     EXPECT_EQ(reports(), 3u);
 }
 
+// Records the gesture calls it gets; it waits "while the buttons stay as
+// at the press" by ending its tracking when they change.
+class GestureProbe : public CView
+{
+public:
+    using CView::CView;
+    std::vector<std::string> calls;
+    int32_t pressButtons = 0;
+    void mouse(CDrawContext* context, CPoint& where) override
+    {
+        pressButtons = context->getMouseButtons();
+        calls.push_back("press " + std::to_string(where.x));
+    }
+    bool onMouseMoved(CDrawContext* context, CPoint& where) override
+    {
+        if (context->getMouseButtons() != pressButtons)
+        {
+            calls.push_back("buttons changed: done");
+            return false;
+        }
+        calls.push_back("move " + std::to_string(where.x));
+        return true;
+    }
+    void onMouseUp(CDrawContext*, CPoint& where) override
+    {
+        calls.push_back("release " + std::to_string(where.x));
+    }
+};
+
+TEST(Gesture, TheReleaseComesToThePressedViewWhereverThePointerIs)
+{
+    GestureProbe* probe = nullptr;
+    OpenEditor ed(
+        [&](CFrame* f)
+        {
+            probe = new GestureProbe(CRect(10, 10, 30, 30));
+            f->addView(probe);
+            f->addView(new GestureProbe(CRect(100, 10, 130, 30))); // passed over, never pressed
+        });
+    ed.window().press({20, 20});
+    ed.window().moveTo({110, 20});
+    ed.window().moveTo({900, 20}); // beyond the frame
+    ed.window().release();
+    ed.window().moveTo({20, 20}); // no button: nobody tracks
+    EXPECT_EQ(probe->calls,
+              (std::vector<std::string>{"press 20", "move 110", "move 900", "release 900"}));
+}
+
+TEST(Gesture, AViewEndingItsTrackingGetsNoMore)
+{
+    GestureProbe* probe = nullptr;
+    OpenEditor ed(
+        [&](CFrame* f)
+        {
+            probe = new GestureProbe(CRect(10, 10, 30, 30));
+            f->addView(probe);
+        });
+    ed.window().press({20, 20});
+    ed.window().moveTo({21, 20});
+    ed.window().setModifiers(kShift); // buttons and modifiers no longer as at the press
+    ed.window().moveTo({22, 20});
+    ed.window().release();
+    EXPECT_EQ(probe->calls,
+              (std::vector<std::string>{"press 20", "move 21", "buttons changed: done"}));
+    EXPECT_EQ(ed.frame()->getPressedView(), nullptr);
+}
+
 TEST(PassClock, TimeIsCountedInWholePassesAndAStallIsCapped)
 {
     RepeatProbe* probe = nullptr;

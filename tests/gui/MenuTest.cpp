@@ -96,7 +96,7 @@ TEST(OptionMenu, ValuesWithNoEntryLeaveTheMenuAsItWas)
 {
     MenuFixture m(4);
     m.menu->setValue(2.0f);
-    for (float v : {4.0f, 22.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
+    for (float v : {4.0f, 22.0f, -1.0f, -0.5f, std::numeric_limits<float>::quiet_NaN(),
                     std::numeric_limits<float>::infinity()})
     {
         m.menu->setValue(v);
@@ -125,6 +125,20 @@ TEST(OptionMenu, EntriesFillColumnsOfTheGivenCount)
               m.ed.frame()->getSurface().pixel(inside.x, inside.y));
     m.ed.window().click(m.entryCentre(9));
     EXPECT_EQ(m.menu->getCurrent(), 9);
+}
+
+TEST(OptionMenu, AListTallerThanTheScreenWrapsIntoColumnsAndStaysOnIt)
+{
+    MenuFixture m(60); // no count per column: one column would be 960 pixels
+    m.menu->setViewSize(CRect(700, 500, 760, 515));
+    m.ed.window().click({720, 507});
+    CMenuPopup* popup = m.ed.frame()->getPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->columns(), 2);
+    CRect screen(0, 0, 800, 600);
+    EXPECT_EQ(popup->rect().intersection(screen), popup->rect());
+    m.ed.window().click(m.entryCentre(59));
+    EXPECT_EQ(m.menu->getCurrent(), 59);
 }
 
 TEST(OptionMenu, ListenerMayRebuildTheEntriesInsideItsReport)

@@ -44,17 +44,10 @@ void OffscreenWindow::popupClosed(CMenuPopup& popup)
     invalidate(popup.rect().intersection(frame->getSurface().bounds()));
 }
 
-CRect OffscreenWindow::placePopup(const CRect& wanted)
+CRect OffscreenWindow::screenArea()
 {
-    // The frame is the whole screen here: keep the list inside it where it
-    // fits, flush left or top where it does not.
-    CRect r = wanted;
-    const CSurface& s = frame->getSurface();
-    if (r.right > s.width()) r.offset(s.width() - r.right, 0);
-    if (r.bottom > s.height()) r.offset(0, s.height() - r.bottom);
-    if (r.left < 0) r.offset(-r.left, 0);
-    if (r.top < 0) r.offset(0, -r.top);
-    return r;
+    // The frame is the whole screen here.
+    return frame->getSurface().bounds();
 }
 
 void OffscreenWindow::press(CPoint where, int32_t button, int32_t mods)

@@ -166,7 +166,7 @@ public:
     void popupOpened(CMenuPopup&) override {}
     void popupChanged(CMenuPopup&) override { popupDamaged = true; }
     void popupClosed(CMenuPopup&) override {}
-    CRect placePopup(const CRect& wanted) override;
+    CRect screenArea() override;
     void setTextInput(bool active) override { wantFocus = active; }
 
 private:
@@ -418,23 +418,17 @@ void X11Window::putPixels(Window target, const CSurface& pixels, const CRect& ar
               unsigned(area.width()), unsigned(area.height()));
 }
 
-CRect X11Window::placePopup(const CRect& wanted)
+CRect X11Window::screenArea()
 {
-    // Only reached from a press, which only comes in through idle.
+    // Only reached while a popup opens, from a press, which only comes in
+    // through idle.
     int rootX = 0, rootY = 0;
     Window child = 0;
-    Window root = DefaultRootWindow(display);
-    XTranslateCoordinates(display, window, root, 0, 0, &rootX, &rootY, &child);
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
+                          &child);
     int screen = DefaultScreen(display);
-    CCoord screenWidth = DisplayWidth(display, screen),
-           screenHeight = DisplayHeight(display, screen);
-    CRect r = wanted;
-    r.offset(rootX, rootY);
-    if (r.right > screenWidth) r.offset(screenWidth - r.right, 0);
-    if (r.bottom > screenHeight) r.offset(0, screenHeight - r.bottom);
-    if (r.left < 0) r.offset(-r.left, 0);
-    if (r.top < 0) r.offset(0, -r.top);
-    return r.offset(-rootX, -rootY);
+    return CRect(-rootX, -rootY, DisplayWidth(display, screen) - rootX,
+                 DisplayHeight(display, screen) - rootY);
 }
 
 void X11Window::destroyPopup()

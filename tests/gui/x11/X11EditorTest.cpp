@@ -14,10 +14,15 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,17 +141,20 @@ protected:
     }
 
     // XTest input at frame coordinates of the editor (inside the parent at
-    // its top-left).
+    // its top-left). Each waits until the server has taken the input, so the
+    // events are queued on the editor's connection before the next idle
+    // (whose drawing in turn is finished when idle returns, as the editor
+    // syncs with the server there).
     void moveTo(int x, int y)
     {
         XTestFakeMotionEvent(display, -1, kParentX + x, kParentY + y, CurrentTime);
-        XFlush(display);
+        XSync(display, False); // the server has handled it: its events wait for our idle
         idleFor(30);
     }
     void button(bool down)
     {
         XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-        XFlush(display);
+        XSync(display, False); // the server has handled it: its events wait for our idle
         idleFor(60);
     }
     void click(int x, int y)
@@ -160,7 +168,7 @@ protected:
         KeyCode code = XKeysymToKeycode(display, sym);
         XTestFakeKeyEvent(display, code, True, CurrentTime);
         XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XFlush(display);
+        XSync(display, False); // the server has handled it: its events wait for our idle
         idleFor(40);
     }
 
@@ -173,6 +181,26 @@ protected:
         uint32_t p = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
         XDestroyImage(image);
         return p;
+    }
+
+    // The screen around the editor as a PNG in build/gui-artefacts/.
+    bool screenshot(const std::string& name, int width, int height)
+    {
+        XImage* image = XGetImage(display, DefaultRootWindow(display), kParentX, kParentY,
+                                  unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        if (!image) return false;
+        std::vector<uint8_t> rgb;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                unsigned long p = XGetPixel(image, x, y);
+                rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+            }
+        XDestroyImage(image);
+        std::string dir = std::string(QM_BINARY_DIR) + "/gui-artefacts";
+        std::filesystem::create_directories(dir);
+        return stbi_write_png((dir + "/" + name).c_str(), width, height, 3, rgb.data(),
+                              width * 3) != 0;
     }
 
     std::vector<HostCall> callsOf(int32_t opcode)
@@ -240,6 +268,7 @@ TEST_F(X11Editor, MenuPopupChoosesAnEntryAndAPressOutsideDismissesIt)
     // The popup is an override-redirect window on the root, over the editor.
     uint32_t under = screenPixel(kMenuLeft + 30, kMenuBottom + 1 + kMenuEntryHeight * 2 + 8);
     EXPECT_NE(under, kBackgroundColour);
+    EXPECT_TRUE(screenshot("x11-fixture-menu-open.png", kWidth + 40, kHeight + 40));
     click(kMenuLeft + 30, kMenuBottom + 1 + kMenuEntryHeight * 2 + 8); // "Square"
     std::vector<HostCall> automation = callsOf(audioMasterAutomate);
     ASSERT_EQ(automation.size(), 1u);
