@@ -151,6 +151,3 @@ private:
     ControlTag dialogTag = 0;
     FileDialogKind dialogKind = FileDialogKind::Open;
 };
-
-// The factory the library hands the plug-in.
-EditorLink* createSynthEditor(SynthPlugin& plugin);

@@ -27,3 +27,7 @@ protected:
 // Makes the editor of a plug-in under construction, or null; the editor
 // registers itself as the plug-in's AEffEditor.
 using EditorFactory = EditorLink* (*)(SynthPlugin& plugin);
+
+// The window's factory, defined by the editor library, which the shared
+// library links; the library's entry hands it to every instance.
+EditorLink* createSynthEditor(SynthPlugin& plugin);

@@ -2,7 +2,6 @@
 // for it first) or main with its callback and receives the new instance's
 // effect record, or null when the host does not answer the version query or
 // the instance cannot be built. Each instance gets its editor window.
-#include "editor/SynthEditor.h"
 #include "plugin/SynthPlugin.h"
 
 #include <new>
