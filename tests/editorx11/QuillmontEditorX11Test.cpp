@@ -15,10 +15,16 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -298,4 +304,184 @@ TEST_F(QuillmontEditor, TwoInstancesAtOnceKeepTheirOwnPages)
               100000u);
     EXPECT_EQ(differingPixels(firstBefore, picture(), 0, 30, 750, 490), 0u);
     secondEditor.close();
+}
+
+// The MultiEnv preset dialogs with the real zenity, typed into with xdotool
+// as a user would type.
+namespace
+{
+constexpr int kEnv1PresetMenuX = 372, kEnv1PresetMenuY = 309;
+constexpr int kSavePresetItem = 7;
+constexpr int kOpenPresetItem = 6;
+
+int runQuietly(const std::string& command)
+{
+    return std::system((command + " > /dev/null 2>&1").c_str());
+}
+
+// The visible zenity windows' ids, oldest first.
+std::vector<std::string> zenityWindows()
+{
+    std::vector<std::string> ids;
+    if (FILE* out = popen("xdotool search --onlyvisible --class zenity 2>/dev/null", "r"))
+    {
+        char line[64];
+        while (std::fgets(line, sizeof line, out) != nullptr)
+        {
+            std::string id(line);
+            while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
+                id.pop_back();
+            if (!id.empty()) ids.push_back(id);
+        }
+        pclose(out);
+    }
+    return ids;
+}
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ZenityDialog : public QuillmontEditor
+{
+protected:
+    std::optional<std::string> previousChoice;
+    fs::path folder;
+
+    void SetUp() override
+    {
+        if (const char* old = std::getenv("QM_FILE_DIALOG")) previousChoice = old;
+        setenv("QM_FILE_DIALOG", "zenity", 1);
+        folder = fs::temp_directory_path() / ("qm_zenity_" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        QuillmontEditor::SetUp();
+        if (HasFatalFailure()) return;
+        input->click(editor->window(), kModTabX, kModTabY);
+        editor->pump(200);
+    }
+    void TearDown() override
+    {
+        QuillmontEditor::TearDown();
+        if (previousChoice)
+            setenv("QM_FILE_DIALOG", previousChoice->c_str(), 1);
+        else
+            unsetenv("QM_FILE_DIALOG");
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    void choosePresetItem(int item)
+    {
+        input->click(editor->window(), kEnv1PresetMenuX, kEnv1PresetMenuY);
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_TRUE(findPopup(editor->display(), x, y, w, h));
+        input->click(DefaultRootWindow(editor->display()), x + 15, y + 2 + item * 16 + 8);
+    }
+    // Waits (the editor idling) until `count` zenity windows show.
+    bool waitForWindows(size_t count)
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            if (zenityWindows().size() >= count) return true;
+            editor->pump(100);
+        }
+        return false;
+    }
+    // Focuses the newest zenity window and types there.
+    void typeInto(const std::string& keys, bool isText)
+    {
+        const std::vector<std::string> windows = zenityWindows();
+        ASSERT_FALSE(windows.empty());
+        editor->pump(800); // the dialog finishes drawing itself
+        runQuietly("xdotool windowfocus --sync " + windows.back());
+        if (isText)
+        {
+            // Over the whole pre-filled name (the dialog selects only its stem).
+            runQuietly("xdotool key ctrl+a");
+            runQuietly("xdotool type --delay 30 '" + keys + "'");
+        }
+        else
+            runQuietly("xdotool key " + keys);
+        editor->pump(300);
+    }
+    template <typename Done> bool pumpUntil(Done&& done)
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            if (done()) return true;
+            editor->pump(100);
+        }
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(ZenityDialog, SaveWritesAPresetAsksBeforeReplacingAndCancelKeepsIt)
+{
+    const fs::path preset = folder / "curve.env";
+
+    choosePresetItem(kSavePresetItem);
+    ASSERT_TRUE(waitForWindows(1)) << "zenity did not show";
+    typeInto(preset.string(), true);
+    typeInto("Return", false);
+    ASSERT_TRUE(pumpUntil([&] { return fs::exists(preset); }));
+    ASSERT_TRUE(pumpUntil([&] { return fs::file_size(preset) == 1035; }));
+    ASSERT_TRUE(pumpUntil([] { return zenityWindows().empty(); }));
+
+    // Saving over it asks first; replacing writes it anew.
+    std::ofstream(preset, std::ios::binary) << "old";
+    choosePresetItem(kSavePresetItem);
+    ASSERT_TRUE(waitForWindows(1));
+    typeInto(preset.string(), true);
+    typeInto("Return", false);
+    const bool asked = waitForWindows(2);
+    saveWindowPng(editor->display(), DefaultRootWindow(editor->display()),
+                  std::string(QM_BINARY_DIR) + "/editor-zenity-replace.png");
+    ASSERT_TRUE(asked) << "no question before replacing";
+    EXPECT_FALSE(fs::exists(folder / "curve.env.env"));
+    EXPECT_EQ(fileText(preset), "old");
+    typeInto("Return", false);
+    ASSERT_TRUE(pumpUntil([&] { return fs::file_size(preset) == 1035; }));
+    ASSERT_TRUE(pumpUntil([] { return zenityWindows().empty(); }));
+
+    // Cancel changes nothing.
+    std::ofstream(preset, std::ios::binary) << "old";
+    choosePresetItem(kSavePresetItem);
+    ASSERT_TRUE(waitForWindows(1));
+    typeInto("Escape", false);
+    ASSERT_TRUE(pumpUntil([] { return zenityWindows().empty(); }));
+    editor->pump(300);
+    EXPECT_EQ(fileText(preset), "old");
+}
+
+TEST_F(ZenityDialog, OpenReadsTheChosenPreset)
+{
+    // A preset of our own: looped off, loop 16..200, a rising line.
+    std::string image(1035, '\0');
+    const int32_t start = 16, end = 200;
+    std::memcpy(&image[1], &start, 4);
+    std::memcpy(&image[5], &end, 4);
+    image[10] = 1;
+    for (int i = 0; i < 256; ++i)
+    {
+        const float v = float(i) / 255.0f;
+        std::memcpy(&image[11 + 4 * i], &v, 4);
+    }
+    const fs::path preset = folder / "line.env";
+    std::ofstream(preset, std::ios::binary) << image;
+    host.setParameter(32, 1.0f); // MultiEnv1Looped on, so that the load shows
+
+    choosePresetItem(kOpenPresetItem);
+    ASSERT_TRUE(waitForWindows(1));
+    typeInto(preset.string(), true);
+    typeInto("Return", false);
+    ASSERT_TRUE(pumpUntil([&] { return host.getParameter(32) == 0.0f; }))
+        << "the loaded file's Looped flag was sent";
+    EXPECT_EQ(host.getParameter(33), 1.0f); // Releases from the file
+    const WindowPixels shown = picture();
+    // The view (20, 185)-(276, 313) now shows a rising line: low on the left,
+    // high on the right.
+    EXPECT_NE(shown.at(20 + 250, 190), shown.at(20 + 5, 190));
 }
