@@ -389,21 +389,27 @@ protected:
         }
         return false;
     }
-    // Focuses the newest zenity window and types there.
-    void typeInto(const std::string& keys, bool isText)
+    // Focuses the newest zenity window and types there: a path over the
+    // whole name field (ctrl+a in the save dialog; in the open dialog ctrl+l
+    // opens the location field), or xdotool key names.
+    void typePath(const std::string& path, const char* fieldKey)
     {
         const std::vector<std::string> windows = zenityWindows();
         ASSERT_FALSE(windows.empty());
         editor->pump(800); // the dialog finishes drawing itself
         runQuietly("xdotool windowfocus --sync " + windows.back());
-        if (isText)
-        {
-            // Over the whole pre-filled name (the dialog selects only its stem).
-            runQuietly("xdotool key ctrl+a");
-            runQuietly("xdotool type --delay 30 '" + keys + "'");
-        }
-        else
-            runQuietly("xdotool key " + keys);
+        runQuietly(std::string("xdotool key ") + fieldKey);
+        editor->pump(300);
+        runQuietly("xdotool type --delay 30 '" + path + "'");
+        editor->pump(500);
+    }
+    void pressKeys(const std::string& keys)
+    {
+        const std::vector<std::string> windows = zenityWindows();
+        ASSERT_FALSE(windows.empty());
+        editor->pump(300);
+        runQuietly("xdotool windowfocus --sync " + windows.back());
+        runQuietly("xdotool key " + keys);
         editor->pump(300);
     }
     template <typename Done> bool pumpUntil(Done&& done)
@@ -424,8 +430,8 @@ TEST_F(ZenityDialog, SaveWritesAPresetAsksBeforeReplacingAndCancelKeepsIt)
 
     choosePresetItem(kSavePresetItem);
     ASSERT_TRUE(waitForWindows(1)) << "zenity did not show";
-    typeInto(preset.string(), true);
-    typeInto("Return", false);
+    typePath(preset.string(), "ctrl+a");
+    pressKeys("Return");
     ASSERT_TRUE(pumpUntil([&] { return fs::exists(preset); }));
     ASSERT_TRUE(pumpUntil([&] { return fs::file_size(preset) == 1035; }));
     ASSERT_TRUE(pumpUntil([] { return zenityWindows().empty(); }));
@@ -434,15 +440,15 @@ TEST_F(ZenityDialog, SaveWritesAPresetAsksBeforeReplacingAndCancelKeepsIt)
     std::ofstream(preset, std::ios::binary) << "old";
     choosePresetItem(kSavePresetItem);
     ASSERT_TRUE(waitForWindows(1));
-    typeInto(preset.string(), true);
-    typeInto("Return", false);
+    typePath(preset.string(), "ctrl+a");
+    pressKeys("Return");
     const bool asked = waitForWindows(2);
     saveWindowPng(editor->display(), DefaultRootWindow(editor->display()),
                   std::string(QM_BINARY_DIR) + "/editor-zenity-replace.png");
     ASSERT_TRUE(asked) << "no question before replacing";
     EXPECT_FALSE(fs::exists(folder / "curve.env.env"));
     EXPECT_EQ(fileText(preset), "old");
-    typeInto("Return", false);
+    pressKeys("Return");
     ASSERT_TRUE(pumpUntil([&] { return fs::file_size(preset) == 1035; }));
     ASSERT_TRUE(pumpUntil([] { return zenityWindows().empty(); }));
 
@@ -450,7 +456,7 @@ TEST_F(ZenityDialog, SaveWritesAPresetAsksBeforeReplacingAndCancelKeepsIt)
     std::ofstream(preset, std::ios::binary) << "old";
     choosePresetItem(kSavePresetItem);
     ASSERT_TRUE(waitForWindows(1));
-    typeInto("Escape", false);
+    pressKeys("Escape");
     ASSERT_TRUE(pumpUntil([] { return zenityWindows().empty(); }));
     editor->pump(300);
     EXPECT_EQ(fileText(preset), "old");
@@ -475,8 +481,8 @@ TEST_F(ZenityDialog, OpenReadsTheChosenPreset)
 
     choosePresetItem(kOpenPresetItem);
     ASSERT_TRUE(waitForWindows(1));
-    typeInto(preset.string(), true);
-    typeInto("Return", false);
+    typePath(preset.string(), "ctrl+l");
+    pressKeys("Return");
     ASSERT_TRUE(pumpUntil([&] { return host.getParameter(32) == 0.0f; }))
         << "the loaded file's Looped flag was sent";
     EXPECT_EQ(host.getParameter(33), 1.0f); // Releases from the file
