@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -39,11 +41,23 @@ WindowPixels captureWindow(Display* display, unsigned long window)
     XWindowAttributes attributes{};
     bool viewable = XGetWindowAttributes(display, window, &attributes) &&
                     attributes.map_state == IsViewable;
-    XImage* shot = viewable ? XGetImage(display, window, 0, 0,
-                                        static_cast<unsigned>(attributes.width),
-                                        static_cast<unsigned>(attributes.height), AllPlanes,
-                                        ZPixmap)
-                            : nullptr;
+    // Read from the root, as a screenshot: the parts of the window that
+    // other top-level windows (menu popups) cover are undefined in the
+    // window's own image, but on screen they show what covers them.
+    Window root = DefaultRootWindow(display), child;
+    int left = 0, top = 0;
+    XImage* shot = nullptr;
+    if (viewable && XTranslateCoordinates(display, window, root, 0, 0, &left, &top, &child))
+    {
+        int right = std::min(left + attributes.width, DisplayWidth(display, DefaultScreen(display)));
+        int bottom =
+            std::min(top + attributes.height, DisplayHeight(display, DefaultScreen(display)));
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        if (right > left && bottom > top)
+            shot = XGetImage(display, root, left, top, static_cast<unsigned>(right - left),
+                             static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+    }
     XSync(display, False);
     XSetErrorHandler(previous);
     if (!shot) return image;

@@ -162,9 +162,9 @@ TEST_P(FixtureMenu, PopupEntrySetsItsValueAndTheListCloses)
     FakeInput mouse = input();
     mouse.click(window, kMenuX, kMenuY);
     int entryY = menuEntryY(GetParam().entry);
-    // The popup lies over the editor below the menu, where the second entry
-    // covers bare background.
-    int probeX = kMenuX + 10, probeY = menuEntryY(1);
+    // The popup lies over the editor below the menu: the chosen entry's row
+    // shows the list, right of its text.
+    int probeX = kMenuRight - 10, probeY = entryY;
     WindowPixels open = captureWindow(editor.display(), editor.window());
     EXPECT_NE(open.at(probeX, probeY), closed.at(probeX, probeY));
     writePng(open, artefact(std::string("fixture-menu-") + GetParam().name + ".png"));
