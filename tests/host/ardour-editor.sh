@@ -68,6 +68,7 @@ finish() {
   exit "$status"
 }
 trap finish EXIT
+trap 'exit 143' TERM INT # a timeout's signal still ends Ardour and Xvfb
 fail() {
   echo "FAIL: $*"
   [ -f "$work/ardour.log" ] && tail -20 "$work/ardour.log"
