@@ -147,6 +147,10 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
     else
         filterBank.flush(n, mix0, mix1);
 
+    // The path after the voices stood still while none sounded: what it
+    // held then belongs to a sound that has ended.
+    if (voiceRan && silentSamples > 0) clearVoicePath();
+
     if (distOnOff && voiceRan)
     {
         // distRectify already holds the fold factor, 32 x DistRectify + 1.
@@ -182,6 +186,14 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
             multiEnv2Length);
 
     runEffects(n, out0, out1, usedDest);
+}
+
+void SynthEngine::clearVoicePath()
+{
+    for (FX_Distort& d : distortion)
+        d.clearHistory();
+    for (HalfbandDecimator& d : decimator)
+        d.clear();
 }
 
 void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* usedDest)

@@ -23,8 +23,8 @@ struct WindowPixels
 };
 
 // What the screen shows where the window is (children and windows over it
-// included), cut to the screen; empty when the window does not exist or is
-// not mapped.
+// included) at the window's size, black where it lies off the screen;
+// empty when the window does not exist or is not mapped.
 WindowPixels captureWindow(_XDisplay* display, unsigned long window);
 // Writes the pixels as an RGB PNG; false when empty or not written.
 bool writePng(const WindowPixels& image, const std::string& path);

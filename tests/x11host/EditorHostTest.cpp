@@ -291,6 +291,16 @@ TEST(WindowReadBack, PixelsOfAWindowAndItsChildAreReadAndWrittenAsPng)
     EXPECT_EQ(image.at(50, 14), 0x336699u);
     XDestroyWindow(display, popup);
 
+    // Partly off the screen: the same size and coordinates, black outside.
+    XMoveWindow(display, parent, -10, -20);
+    XSync(display, False);
+    image = captureWindow(display, parent);
+    ASSERT_EQ(image.width, 64);
+    ASSERT_EQ(image.height, 48);
+    EXPECT_EQ(image.at(9, 19), 0u);
+    EXPECT_EQ(image.at(10, 20), 0xff8000u);
+    EXPECT_EQ(image.at(63, 47), 0x336699u);
+
     XUnmapWindow(display, parent);
     EXPECT_EQ(captureWindow(display, parent).width, 0); // not viewable
     EXPECT_EQ(captureWindow(display, 0x7fffff0).width, 0);
