@@ -2,7 +2,8 @@
 // a plain patch, all 28 voices of a heavy patch (three oscillators with
 // clone, FM and sync, a formant filter, both MultiEnvs looping per voice,
 // eight modulation slots), and the heavy patch with every effect on. The
-// counter "realtime" is seconds of audio rendered per second of CPU time.
+// counter "realtime" is a plain factor: seconds of audio rendered per second
+// of CPU time (200 is two hundred times faster than the audio plays).
 #include "dsp/Globals.h"
 #include "dsp/Tables.h"
 #include "engine/SynthEngine.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -111,6 +113,14 @@ void allEffects(SynthEngine& e)
     e.reverbDry = 1.0f;
 }
 
+// CPU time of this thread, the time the library's own CPU column counts.
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 void renderEngine(benchmark::State& state, void (*patch)(SynthEngine&), bool effects, int voices)
 {
     gSampleRate = kRate;
@@ -130,15 +140,18 @@ void renderEngine(benchmark::State& state, void (*patch)(SynthEngine&), bool eff
     std::vector<float> out0(kPiece), out1(kPiece);
     for (int i = 0; i < 64; ++i)
         engine->render(kPiece, out0.data(), out1.data());
+    const double cpuStart = threadCpuSeconds();
     for (auto _ : state)
     {
         engine->render(kPiece, out0.data(), out1.data());
         benchmark::DoNotOptimize(out0.data());
         benchmark::ClobberMemory();
     }
+    const double cpuSeconds = threadCpuSeconds() - cpuStart;
+    const double audioSeconds = static_cast<double>(state.iterations()) * kPiece / kRate;
     state.counters["voices"] = voices;
-    state.counters["realtime"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kPiece / kRate, benchmark::Counter::kIsRate);
+    // A plain number, not a rate: the library would print a rate as "214/s".
+    state.counters["realtime"] = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
 }
 } // namespace
 

@@ -28,5 +28,7 @@ function(qm_test_suite name)
     QM_BUNDLE_DIR="${QM_BUNDLE_DIR}"
     QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QM_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  # Every parameterised case carries a readable name; CTest shows that name
+  # alone, not a byte dump of the case's value.
+  gtest_discover_tests(${target} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endfunction()

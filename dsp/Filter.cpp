@@ -206,3 +206,9 @@ void Filter::process(int count, float* buffer, const float* cutoffMod, const flo
         buffer[i] = static_cast<float>(v * outputScale);
     }
 }
+
+void Filter::clearHistory()
+{
+    for (auto& section : history)
+        section[0] = section[1] = 0.0;
+}

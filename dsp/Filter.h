@@ -73,6 +73,9 @@ public:
     // null; when given it holds count values, read where a design falls.
     void process(int count, float* buffer, const float* cutoffMod, const float* cutoff2Mod,
                  const float* resonanceMod);
+    // Forgets the signal so far (the section memories); design, gain and
+    // settings stay.
+    void clearHistory();
 
     // Turns one (prewarped) analog section into the digital section's
     // fb1, fb2, ff1, ff2 and returns the section's gain share N / M.

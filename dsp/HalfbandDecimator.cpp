@@ -89,3 +89,11 @@ void HalfbandDecimator::process(int count, float* first, float* second)
     carry.data[0] = previousB[0];
     carry.data[1] = previousB[1];
 }
+
+void HalfbandDecimator::clear()
+{
+    for (Stage& stage : stages)
+        for (AlignedBuffer* history : {&stage.x1, &stage.x2, &stage.y1, &stage.y2})
+            setLanes(*history, 0.0f, 0.0f, 0.0f, 0.0f);
+    setLanes(carry, 0.0f, 0.0f, 0.0f, 0.0f);
+}

@@ -3,7 +3,8 @@
 // followed by keeping every second frame. Both channels of both branches run
 // as one four-lane vector per frame: lanes {first A, second A, first B,
 // second B}. The engine chains two of them to go from four times the host
-// rate to the host rate. History carries across calls and is never reset.
+// rate to the host rate. History carries across calls, so that the stages
+// see one unbroken signal, until the owner clears it.
 #pragma once
 
 #include "dsp/Buffers.h"
@@ -34,4 +35,6 @@ struct HalfbandDecimator
     // Reads count frames from first and second and writes count / 2 frames
     // back to their starts. count is even, 2 .. kHalfbandMaxFrames.
     void process(int count, float* first, float* second);
+    // Forgets the signal so far: the next call starts as after construction.
+    void clear();
 };

@@ -320,12 +320,26 @@ constexpr HandleSpan handleSpan(const ControlRow& row, const BitmapSizes& sizes)
 // A card of the panel artwork: title and the area it groups; a second
 // rectangle, when not empty, joins the first into one L-shaped card. The
 // title sits at the card's top-left, or from titleX on when that is set.
+// A small picture after a card's title.
+enum class SectionIcon : uint8_t
+{
+    None,
+    Saw,      // oscillators
+    Triangle, // the vector pad's three corners
+    Lowpass,  // the filter
+    Envelope, // attack, decay, sustain, release
+    Curve,    // a drawn MultiEnv curve
+    Sine,     // modulation
+    Steps,    // the arpeggiator
+};
+
 struct Section
 {
     const char* title = nullptr;
     Rect box{};
     Rect extra{};
     int titleX = 0;
+    SectionIcon icon = SectionIcon::None;
 };
 
 // Fixed menu entries.
@@ -794,23 +808,26 @@ constexpr Rect kModPageOwnTab{96, 0, 182, 22};
 
 // Section cards of the panel artwork.
 inline constexpr Section kMainPageSections[] = {
-    {"PROGRAM", {14, 30, 148, 124}, {}},
-    {"VOICE", {14, 128, 148, 482}, {}},
-    {"OSC 1", {156, 30, 346, 140}, {}},
-    {"VECTOR", {350, 30, 500, 182}, {}},
-    {"OSC 2", {156, 144, 346, 248}, {330, 186, 500, 248}},
-    {"OSC 3", {156, 252, 346, 356}, {330, 304, 500, 356}},
-    {"ARPEGGIATOR", {156, 362, 420, 482}, {}},
-    {"FILTER", {520, 30, 744, 162}, {}},
-    {"FILTER ENVELOPE", {520, 166, 744, 250}, {}},
-    {"AMP ENVELOPE", {520, 264, 744, 350}, {}},
+    {"PROGRAM", {14, 30, 148, 124}},
+    {"VOICE", {14, 128, 148, 482}},
+    {"OSC 1", {156, 30, 346, 140}, {}, 0, SectionIcon::Saw},
+    {"VECTOR", {350, 30, 500, 182}, {}, 0, SectionIcon::Triangle},
+    {"OSC 2", {156, 144, 346, 248}, {330, 186, 500, 248}, 0, SectionIcon::Saw},
+    {"OSC 3", {156, 252, 346, 356}, {330, 304, 500, 356}, 0, SectionIcon::Saw},
+    {"ARPEGGIATOR", {156, 362, 420, 482}, {}, 0, SectionIcon::Steps},
+    {"FILTER", {520, 30, 744, 162}, {}, 0, SectionIcon::Lowpass},
+    {"FILTER ENVELOPE", {520, 166, 744, 250}, {}, 0, SectionIcon::Envelope},
+    {"AMP ENVELOPE", {520, 264, 744, 350}, {}, 0, SectionIcon::Envelope},
 };
 
 inline constexpr Section kModPageSections[] = {
-    {"MODULATION", {14, 30, 252, 170}, {}},  {"ENV 1", {256, 30, 382, 170}, {}},
-    {"MULTIENV 1", {14, 174, 398, 322}, {}, 290}, {"MULTIENV 2", {14, 326, 398, 480}, {}, 290},
-    {"EFFECTS", {402, 30, 744, 322}, {}},    {"MOD WHEEL", {402, 326, 510, 480}, {}},
-    {"XY PAD", {514, 326, 750, 490}, {}},
+    {"MODULATION", {14, 30, 252, 170}, {}, 0, SectionIcon::Sine},
+    {"ENV 1", {256, 30, 382, 170}, {}, 0, SectionIcon::Envelope},
+    {"MULTIENV 1", {14, 174, 398, 322}, {}, 290, SectionIcon::Curve},
+    {"MULTIENV 2", {14, 326, 398, 480}, {}, 290, SectionIcon::Curve},
+    {"EFFECTS", {402, 30, 744, 322}},
+    {"MOD WHEEL", {402, 326, 510, 480}},
+    {"XY PAD", {514, 326, 750, 490}},
 };
 
 } // namespace layout

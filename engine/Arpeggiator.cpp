@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace
 {
@@ -17,13 +18,14 @@ constexpr int kLowestArpKey = 1;
 constexpr int kHighestArpKey = 127;
 
 // Sixteenths (arpeggiator) or quarter-note beats (echo sync) by index.
-constexpr float kBeatTable[11] = {0.25f, 0.5f, 1.0f, 1.5f,  2.0f, 3.0f,
-                                  4.0f,  6.0f, 8.0f, 16.0f, 24.0f};
+constexpr float kBeatTable[] = {0.25f, 0.5f, 1.0f, 1.5f,  2.0f, 3.0f,
+                                4.0f,  6.0f, 8.0f, 16.0f, 24.0f};
 constexpr float kBeatTableBeyond = 32.0f;
 
 float beatsAt(int index)
 {
-    return index >= 0 && index < 11 ? kBeatTable[index] : kBeatTableBeyond;
+    return index >= 0 && index < static_cast<int>(std::size(kBeatTable)) ? kBeatTable[index]
+                                                                         : kBeatTableBeyond;
 }
 
 struct StepCell

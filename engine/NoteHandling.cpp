@@ -337,6 +337,7 @@ void SynthEngine::allNotesOff()
         }
     for (FX_Delay& line : delayLine)
         line.clear();
+    clearVoicePath();
 }
 
 void SynthEngine::releaseVoicesOf(int note)

@@ -150,6 +150,10 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
     else
         filterBank.flush(n, mix0, mix1);
 
+    // The path after the voices stood still while none sounded: what it
+    // held then belongs to a sound that has ended.
+    if (voiceRan && silentSamples > 0) clearVoicePath();
+
     if (distOnOff && voiceRan)
     {
         // distRectify already holds the fold factor, 32 x DistRectify + 1.
@@ -190,7 +194,7 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
 void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* mix0,
                                float* mix1)
 {
-    // The envelopes of all voices at once, four side by side.
+    // The envelopes of all voices at once, side by side in lanes.
     uint8_t usedSource[kNumModSources];
     Voice::sourcesInUse(*this, usedSource);
     Envelope* envelopes[3 * kNumVoices];
@@ -228,6 +232,14 @@ void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* 
                 std::memcpy(shared.out, sounding[k]->dest.buffer(d), sizeof(float) * n);
                 break;
             }
+}
+
+void SynthEngine::clearVoicePath()
+{
+    for (FX_Distort& d : distortion)
+        d.clearHistory();
+    for (HalfbandDecimator& d : decimator)
+        d.clear();
 }
 
 void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* usedDest)

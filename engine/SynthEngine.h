@@ -337,6 +337,12 @@ private:
     // the voice's velocity and the envelope's velocity depth; the MultiEnv
     // copies from the engine's players.
     void setVoiceEnvelopes(Voice& v);
+    // Clears what the four-times-rate path after the voices (distortion,
+    // decimators) still holds of the sound before: called when the voices
+    // stop all at once and when they sound again after a silence, so that
+    // no old signal comes back at the next note. The effect chain at the
+    // host rate keeps its tails.
+    void clearVoicePath();
     void releaseActiveVoices();
     void releaseVoicesOf(int note);
     void startArpeggio(int key);

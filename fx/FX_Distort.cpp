@@ -110,3 +110,9 @@ void FX_Distort::process(float* buffer, int count, float drive, float tone, floa
         buffer[i] = (z - 0.1f * z * z * z) * post;
     }
 }
+
+void FX_Distort::clearHistory()
+{
+    bandLimit.clearHistory();
+    toneEq.clearHistory();
+}

@@ -30,6 +30,9 @@ public:
     // count four-times-rate samples in place; drive, tone and crush 0..1,
     // fold 1..33 (32 * rectify + 1). A count above capacity is left untouched.
     void process(float* buffer, int count, float drive, float tone, float crush, float fold);
+    // Forgets the signal so far (band limit and tone EQ memories); the
+    // tuning stays.
+    void clearHistory();
 
 private:
     void tuneTone(float tone);

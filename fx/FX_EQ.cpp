@@ -3,6 +3,7 @@
 #include "dsp/Globals.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -107,4 +108,10 @@ void FX_EQ::process(float* buffer, int count)
         y = runSection(y, high, highState);
         buffer[i] = static_cast<float>(y);
     }
+}
+
+void FX_EQ::clearHistory()
+{
+    for (float* state : {peakState, lowState, highState})
+        state[0] = state[1] = 0.0f;
 }

@@ -34,4 +34,6 @@ public:
     void retune();
 
     void process(float* buffer, int count);
+    // Forgets the signal so far; gains and coefficients stay.
+    void clearHistory();
 };

@@ -53,7 +53,8 @@ struct Channel
     explicit Channel(uint32_t m = 0) : mask(m)
     {
         if (!mask) return;
-        while (!((mask >> shift) & 1u)) ++shift;
+        while (!((mask >> shift) & 1u))
+            ++shift;
         maximum = mask >> shift;
     }
     uint32_t extract(uint32_t pixel) const
@@ -103,7 +104,8 @@ bool decodeBmp(const uint8_t* data, size_t size, CSurface& out)
 
     bool paletted = bits == 1 || bits == 4 || bits == 8;
     if (!paletted && bits != 16 && bits != 24 && bits != 32) return false;
-    bool bitFields = compression == kCompressionBitFields || compression == kCompressionAlphaBitFields;
+    bool bitFields =
+        compression == kCompressionBitFields || compression == kCompressionAlphaBitFields;
     if (compression != kCompressionRgb && !(bitFields && (bits == 16 || bits == 32))) return false;
 
     // Channel masks: the defaults of uncompressed data, else from the header

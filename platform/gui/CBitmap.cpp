@@ -83,8 +83,8 @@ void CBitmap::drawTransparent(CDrawContext* context, const CRect& dest, const CP
     if (!context || !context->getSurface()) return;
     CSurface& target = *context->getSurface();
     // The part of dest that the clip allows and the bitmap covers.
-    CRect covered(dest.left - offset.x, dest.top - offset.y,
-                  dest.left - offset.x + image.width(), dest.top - offset.y + image.height());
+    CRect covered(dest.left - offset.x, dest.top - offset.y, dest.left - offset.x + image.width(),
+                  dest.top - offset.y + image.height());
     CRect area = dest.intersection(context->getClipRect()).intersection(covered);
     uint32_t key = transparentColor.pixel();
     for (int32_t y = area.top; y < area.bottom; ++y)

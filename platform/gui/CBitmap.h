@@ -45,8 +45,7 @@ public:
     // Copies the bitmap, starting at `offset` inside it, into `dest`.
     void draw(CDrawContext* context, const CRect& dest, const CPoint& offset = CPoint());
     // The same, skipping pixels of the transparent colour.
-    void drawTransparent(CDrawContext* context, const CRect& dest,
-                         const CPoint& offset = CPoint());
+    void drawTransparent(CDrawContext* context, const CRect& dest, const CPoint& offset = CPoint());
 
     void setTransparentColor(const CColor& color) { transparentColor = color; }
     CColor getTransparentColor() const { return transparentColor; }

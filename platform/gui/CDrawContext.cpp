@@ -71,8 +71,7 @@ void CDrawContext::fillRect(const CRect& rect)
     if (surface) surface->fill(rect.intersection(clipRect), fillColor.pixel());
 }
 
-void CDrawContext::drawString(const char* text, const CRect& rect, bool opaque,
-                              CHoriTxtAlign align)
+void CDrawContext::drawString(const char* text, const CRect& rect, bool opaque, CHoriTxtAlign align)
 {
     if (!surface || !text) return;
     if (opaque) fillRect(rect);

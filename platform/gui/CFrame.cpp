@@ -100,7 +100,8 @@ bool CFrame::removeView(CView* view, bool withForget)
 
 void CFrame::removeAll(bool withForget)
 {
-    while (!views.empty()) removeView(views.back(), withForget);
+    while (!views.empty())
+        removeView(views.back(), withForget);
 }
 
 bool CFrame::isChild(const CView* view) const
@@ -134,7 +135,8 @@ void CFrame::setDirty(bool dirty)
     if (!dirty)
     {
         pendingArea = CRect();
-        for (CView* view : views) view->setDirty(false);
+        for (CView* view : views)
+            view->setDirty(false);
     }
 }
 
@@ -181,8 +183,10 @@ void CFrame::doIdleStuff()
     allDirty = false;
     pendingArea = CRect();
     if (areas.empty()) return;
-    for (const CRect& area : areas) drawArea(area);
-    for (CView* view : views) view->setDirty(false);
+    for (const CRect& area : areas)
+        drawArea(area);
+    for (CView* view : views)
+        view->setDirty(false);
 }
 
 void CFrame::redrawView(CView* view)
@@ -194,11 +198,16 @@ void CFrame::redrawView(CView* view)
 
 void CFrame::idle()
 {
+    // Work from inside idle (a report calling idle again) waits for the
+    // running one to come back.
+    if (inIdle) return;
+    inIdle = true;
     runPostedEvents();
     if (window)
         window->idle();
     else
         doIdleStuff();
+    inIdle = false;
 }
 
 void CFrame::setFocusView(CView* view)
@@ -222,7 +231,8 @@ void CFrame::runPostedEvents()
     {
         std::vector<std::function<void()>> batch;
         batch.swap(posted);
-        for (auto& work : batch) work();
+        for (auto& work : batch)
+            work();
     }
 }
 

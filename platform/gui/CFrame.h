@@ -148,5 +148,6 @@ private:
     int64_t passCount = 0;
     int32_t eventDepth = 0;
     bool allDirty = true;
+    bool inIdle = false;
     bool popupDragged = false; // the opening press was dragged onto an entry
 };

@@ -20,11 +20,16 @@ constexpr CCoord kMarkSize = 4;   // the square marking the chosen entry
 CMenuPopup::CMenuPopup(COptionMenu* menu, CPlatformWindow* window) : menu(menu)
 {
     menu->remember();
-    for (int32_t i = 0; i < menu->getNbEntries(); ++i) entries.emplace_back(menu->entryText(i));
+    for (int32_t i = 0; i < menu->getNbEntries(); ++i)
+        entries.emplace_back(menu->entryText(i));
     currentEntry = menu->getCurrent();
     int32_t count = int32_t(entries.size());
-    perColumn = menu->getNbItemsPerColumn() > 0 ? std::min(menu->getNbItemsPerColumn(), count)
-                                                : count;
+    perColumn =
+        menu->getNbItemsPerColumn() > 0 ? std::min(menu->getNbItemsPerColumn(), count) : count;
+    // A column never runs off the screen: more entries start more columns.
+    if (window)
+        perColumn =
+            std::min(perColumn, (window->screenArea().height() - 2 * kBorder) / kEntryHeight);
     perColumn = std::max(perColumn, 1);
     columnCount = (count + perColumn - 1) / perColumn;
     columnCount = std::max(columnCount, 1);
@@ -33,8 +38,10 @@ CMenuPopup::CMenuPopup(COptionMenu* menu, CPlatformWindow* window) : menu(menu)
     CDrawContext measure(&scratch);
     measure.setFont(menu->getFont());
     CCoord widest = 0;
-    for (const std::string& e : entries) widest = std::max(widest, measure.getStringWidth(e.c_str()));
-    columnWidth = std::max(widest + kMarkSpace + kTextRight, menu->getViewSize().width() - 2 * kBorder);
+    for (const std::string& e : entries)
+        widest = std::max(widest, measure.getStringWidth(e.c_str()));
+    columnWidth =
+        std::max(widest + kMarkSpace + kTextRight, menu->getViewSize().width() - 2 * kBorder);
 
     const CRect& owner = menu->getViewSize();
     CRect wanted(owner.left, owner.bottom, owner.left + columnCount * columnWidth + 2 * kBorder,

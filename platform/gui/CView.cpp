@@ -82,8 +82,7 @@ void CView::setBackground(CBitmap* bitmap)
     setDirty(true);
 }
 
-CControl::CControl(const CRect& size, CControlListener* listener, int32_t tag,
-                   CBitmap* background)
+CControl::CControl(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background)
     : CView(size), listener(listener), tag(tag)
 {
     if (background) setBackground(background);

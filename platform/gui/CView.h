@@ -147,8 +147,8 @@ public:
     void endEdit();
     bool isEditing() const { return editIndex >= 0; }
 
-    void onMouseCancel() override;           // ends an open edit
-    bool removed(CFrame* frame) override;    // ends an open edit
+    void onMouseCancel() override;        // ends an open edit
+    bool removed(CFrame* frame) override; // ends an open edit
 
 protected:
     float value = 0.0f;

@@ -94,9 +94,9 @@ protected:
 class CHorizontalSwitch : public CControl
 {
 public:
-    CHorizontalSwitch(const CRect& size, CControlListener* listener, int32_t tag,
-                      int32_t subImages, CCoord imageHeight, int32_t positions,
-                      CBitmap* background, const CPoint& offset = CPoint());
+    CHorizontalSwitch(const CRect& size, CControlListener* listener, int32_t tag, int32_t subImages,
+                      CCoord imageHeight, int32_t positions, CBitmap* background,
+                      const CPoint& offset = CPoint());
 
     void draw(CDrawContext* context) override;
     void mouse(CDrawContext* context, CPoint& where) override;

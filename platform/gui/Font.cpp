@@ -119,8 +119,8 @@ const SizedFont& sized(CFont font)
         if (g.width > 0 && g.height > 0)
         {
             g.coverage.assign(size_t(g.width) * size_t(g.height), 0);
-            stbtt_MakeCodepointBitmap(&f.info, g.coverage.data(), g.width, g.height, g.width,
-                                      scale, scale, kFirstGlyph + i);
+            stbtt_MakeCodepointBitmap(&f.info, g.coverage.data(), g.width, g.height, g.width, scale,
+                                      scale, kFirstGlyph + i);
         }
         else
         {
@@ -140,7 +140,8 @@ int glyphIndex(char c)
 
 uint32_t blend(uint32_t under, CColor over, int alpha)
 {
-    auto mix = [alpha](int a, int b) { return uint32_t((a * (255 - alpha) + b * alpha + 127) / 255); };
+    auto mix = [alpha](int a, int b)
+    { return uint32_t((a * (255 - alpha) + b * alpha + 127) / 255); };
     CColor u = CColor::fromPixel(under);
     return (mix(u.red, over.red) << 16) | (mix(u.green, over.green) << 8) | mix(u.blue, over.blue);
 }

@@ -73,8 +73,10 @@ float CKnob::valueFromPoint(const CPoint& where) const
     double angle = std::atan2(dy, dx); // -pi .. pi, 0 to the right
     // Distance travelled clockwise from the start of the arc.
     double along = kStartAngle - angle;
-    while (along < 0) along += 2 * std::numbers::pi;
-    while (along >= 2 * std::numbers::pi) along -= 2 * std::numbers::pi;
+    while (along < 0)
+        along += 2 * std::numbers::pi;
+    while (along >= 2 * std::numbers::pi)
+        along -= 2 * std::numbers::pi;
     double n;
     if (along <= kArc)
         n = along / kArc;

@@ -20,7 +20,8 @@ public:
     virtual ~CPlatformWindow() = default;
 
     // Called by the frame's idle: hand every pending event to the frame,
-    // advance the pass clock, then show what changed.
+    // advance the pass clock (CFrame::advanceClock), let the frame redraw
+    // (CFrame::doIdleStuff), then show what changed.
     virtual void idle() = 0;
     // Pixels of the frame inside `area` changed (already drawn into the
     // surface); show them by the end of the next idle.
@@ -30,9 +31,13 @@ public:
     virtual void popupOpened(CMenuPopup& popup) = 0;
     virtual void popupChanged(CMenuPopup& popup) = 0;
     virtual void popupClosed(CMenuPopup& popup) = 0;
-    // Where a popup of the wanted rectangle (frame coordinates) fits on the
-    // screen; the default keeps it as it is.
-    virtual CRect placePopup(const CRect& wanted) { return wanted; }
+    // The screen in frame coordinates (the frame's own area when there is
+    // no larger screen behind it).
+    virtual CRect screenArea() = 0;
+    // Where a popup of the wanted rectangle (frame coordinates) is shown:
+    // moved, not resized, to lie on the screen where it fits, flush with its
+    // left or top edge where it does not.
+    virtual CRect placePopup(const CRect& wanted);
     // True while a view edits text: the window takes the keyboard focus,
     // and gives it back when false.
     virtual void setTextInput(bool active) = 0;

@@ -15,8 +15,8 @@ constexpr float kWheelSteps = 20.0f; // wheel notches for the full range
 CSlider::CSlider(const CRect& size, CControlListener* listener, int32_t tag, CCoord minPos,
                  CCoord maxPos, CBitmap* handle, CBitmap* background, const CPoint& offset,
                  int32_t style, bool vertical)
-    : CControl(size, listener, tag, background), handle(handle), offset(offset),
-      minPos(minPos), maxPos(maxPos), handleWidth(handle ? handle->getWidth() : 1),
+    : CControl(size, listener, tag, background), handle(handle), offset(offset), minPos(minPos),
+      maxPos(maxPos), handleWidth(handle ? handle->getWidth() : 1),
       handleHeight(handle ? handle->getHeight() : 1), style(style), vertical(vertical)
 {
     if (handle) handle->remember();
@@ -45,7 +45,8 @@ CRect CSlider::handleRect() const
     CCoord edge = minPos + CCoord(std::lround(n * float(travel())));
     if (vertical)
         return CRect(size.left + offsetHandle.x, edge + offsetHandle.y,
-                     size.left + offsetHandle.x + handleWidth, edge + offsetHandle.y + handleHeight);
+                     size.left + offsetHandle.x + handleWidth,
+                     edge + offsetHandle.y + handleHeight);
     return CRect(edge + offsetHandle.x, size.top + offsetHandle.y,
                  edge + offsetHandle.x + handleWidth, size.top + offsetHandle.y + handleHeight);
 }
@@ -140,8 +141,8 @@ bool CSlider::onWheel(CDrawContext* context, const CPoint&, float distance)
 }
 
 CVerticalSlider::CVerticalSlider(const CRect& size, CControlListener* listener, int32_t tag,
-                                 CCoord minPos, CCoord maxPos, CBitmap* handle,
-                                 CBitmap* background, const CPoint& offset, int32_t style)
+                                 CCoord minPos, CCoord maxPos, CBitmap* handle, CBitmap* background,
+                                 const CPoint& offset, int32_t style)
     : CSlider(size, listener, tag, minPos, maxPos, handle, background, offset, style, true)
 {
 }

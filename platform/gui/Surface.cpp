@@ -31,7 +31,8 @@ void CSurface::fill(const CRect& area, uint32_t value)
     for (int32_t y = r.top; y < r.bottom; ++y)
     {
         uint32_t* p = row(y);
-        for (int32_t x = r.left; x < r.right; ++x) p[x] = value;
+        for (int32_t x = r.left; x < r.right; ++x)
+            p[x] = value;
     }
 }
 
@@ -46,6 +47,7 @@ void CSurface::copyFrom(const CSurface& source, const CRect& from, CPoint to, co
     {
         const uint32_t* s = source.row(y - to.y + from.top) + (from.left - to.x);
         uint32_t* d = row(y);
-        for (int32_t x = dest.left; x < dest.right; ++x) d[x] = s[x];
+        for (int32_t x = dest.left; x < dest.right; ++x)
+            d[x] = s[x];
     }
 }

@@ -190,9 +190,7 @@ bool COptionMenu::setCurrent(int32_t index)
 void COptionMenu::setValue(float newValue)
 {
     // A value with no entry leaves the menu as it was.
-    if (!std::isfinite(newValue) || newValue <= -1.0f || newValue >= float(getNbEntries()))
-        return;
-    if (int32_t(newValue) < 0) return;
+    if (!std::isfinite(newValue) || newValue < 0.0f || newValue >= float(getNbEntries())) return;
     value = newValue;
 }
 
@@ -200,8 +198,8 @@ void COptionMenu::draw(CDrawContext* context)
 {
     const char* text = entryText(getCurrent());
     CBitmap* shown = background;
-    bool open = parentFrame && parentFrame->getPopup() &&
-                parentFrame->getPopup()->getMenu() == this;
+    bool open =
+        parentFrame && parentFrame->getPopup() && parentFrame->getPopup()->getMenu() == this;
     if (open && backgroundWhenOpen) background = backgroundWhenOpen;
     drawText(context, text ? text : "");
     background = shown;
@@ -222,8 +220,8 @@ void COptionMenu::chooseEntry(CDrawContext* context, int32_t index)
     notifyListener(context);
 }
 
-CTextEdit::CTextEdit(const CRect& size, CControlListener* listener, int32_t tag,
-                     const char* text, CBitmap* background, int32_t style)
+CTextEdit::CTextEdit(const CRect& size, CControlListener* listener, int32_t tag, const char* text,
+                     CBitmap* background, int32_t style)
     : CParamDisplay(size, background, style)
 {
     this->listener = listener;

@@ -2,6 +2,7 @@
 // lengths, the order of each mode and the start alignment with the song
 // position.
 #include "EngineTestSupport.h"
+#include "support/CaseName.h"
 
 #include <algorithm>
 
@@ -68,6 +69,12 @@ struct OrderCase
 class ArpOrder : public Arpeggiator, public ::testing::WithParamInterface<OrderCase>
 {
 };
+
+std::string arpModeName(int mode)
+{
+    const char* const names[] = {"Off", "Up", "Down", "UpDown", "Chord", "Random"};
+    return names[mode];
+}
 } // namespace
 
 TEST_P(ArpOrder, StepsWalkTheHeldKeysInPatternOrder)
@@ -92,7 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{kArpDown, 2, {64, 60}, {76, 72, 64, 60, 76, 72}},
                       OrderCase{kArpUpDown, 1, {60, 64, 67}, {60, 64, 67, 64, 60, 64, 67}},
                       OrderCase{kArpUpDown, 2, {60, 64}, {60, 64, 72, 76, 60, 64}},
-                      OrderCase{kArpChord, 2, {60}, {60, 72, 60, 72}}));
+                      OrderCase{kArpChord, 2, {60}, {60, 72, 60, 72}}),
+    [](const auto& info)
+    {
+        return arpModeName(info.param.mode) + "Over" + casename::number(info.param.octaves) +
+               "Octaves";
+    });
 
 namespace
 {
@@ -133,7 +145,12 @@ INSTANTIATE_TEST_SUITE_P(Rates, ArpTiming,
                          ::testing::Values(TimingCase{2, 0.0f, 5512.5, 5512.5},
                                            TimingCase{4, 0.0f, 11025.0, 11025.0},
                                            TimingCase{4, 1.0f, 5512.5, 16537.5},
-                                           TimingCase{0, 0.0f, 1378.125, 1378.125}));
+                                           TimingCase{0, 0.0f, 1378.125, 1378.125}),
+                         [](const auto& info)
+                         {
+                             return "Rate" + casename::number(info.param.rate) +
+                                    casename::field("Swing", info.param.swing, 0.0);
+                         });
 
 TEST_F(Arpeggiator, TempoChangesTheStepLength)
 {

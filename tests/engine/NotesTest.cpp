@@ -1,6 +1,7 @@
 // Notes in, audio out: pitch, polyphony and stealing, the mono modes, glide,
 // the sustain pedal, unison stacks and voice reuse.
 #include "EngineTestSupport.h"
+#include "support/CaseName.h"
 
 using namespace enginetest;
 
@@ -34,7 +35,13 @@ INSTANTIATE_TEST_SUITE_P(
     Notes, HeldPitch,
     ::testing::Values(PitchCase{45, 0, 0, noteHz(45)}, PitchCase{69, 0, 0, noteHz(69)},
                       PitchCase{81, 0, 0, noteHz(81)}, PitchCase{57, 12, 0, noteHz(69)},
-                      PitchCase{69, 0, 1.0f, noteHz(71)}, PitchCase{69, 0, -0.5f, noteHz(68)}));
+                      PitchCase{69, 0, 1.0f, noteHz(71)}, PitchCase{69, 0, -0.5f, noteHz(68)}),
+    [](const auto& info)
+    {
+        const PitchCase& c = info.param;
+        return "Note" + casename::number(c.note) + casename::field("Semi", c.semi, 0.0) +
+               casename::field("Bend", c.bend, 0.0);
+    });
 
 TEST_F(EngineTest, TwentyEightVoicesSoundTogether)
 {
@@ -128,7 +135,9 @@ TEST_P(MonoModes, NewAndReturningKeysRestartOrPlayLegato)
 INSTANTIATE_TEST_SUITE_P(Notes, MonoModes,
                          ::testing::Values(MonoCase{kPlayMono1, false, false},
                                            MonoCase{kPlayMono2, true, true},
-                                           MonoCase{kPlayMono3, true, false}));
+                                           MonoCase{kPlayMono3, true, false}),
+                         [](const auto& info)
+                         { return "Mono" + casename::number(info.param.playmode); });
 
 TEST_P(MonoModes, LiftingAKeyThatIsNotSoundingChangesNothing)
 {
@@ -216,7 +225,9 @@ TEST_P(Glide, PitchSlidesFromThePreviousNoteWithTheGlideTime)
 // Under one sample the glide snaps instead of overshooting.
 INSTANTIATE_TEST_SUITE_P(Notes, Glide,
                          ::testing::Values(GlideCase{4410.0f, 3057, 250},
-                                           GlideCase{1000.0f, 693, 150}, GlideCase{0.25f, 0, 200}));
+                                           GlideCase{1000.0f, 693, 150}, GlideCase{0.25f, 0, 200}),
+                         [](const auto& info)
+                         { return "Portamento" + casename::number(info.param.portamento); });
 
 TEST_F(EngineTest, VoiceThatEndedMidGlideStartsItsNextNoteInTune)
 {
@@ -324,7 +335,12 @@ INSTANTIATE_TEST_SUITE_P(
         UnisonCase{1, 64, {-1.0 / 24, 1.0 / 24}, {-0.25f, 0.25f}},
         UnisonCase{2, 0, {0.0, 0.0, 0.0}, {0.0f, -1.0f / 3, 1.0f / 3}},
         UnisonCase{2, 64, {0.0, 1.0 / 24, -1.0 / 24}, {0.0f, -2.0f / 3, 2.0f / 3}},
-        UnisonCase{3, 64, {-1.0 / 48, 1.0 / 48, -1.0 / 24, 1.0 / 24}, {0.5f, -0.5f, 1.0f, -1.0f}}));
+        UnisonCase{3, 64, {-1.0 / 48, 1.0 / 48, -1.0 / 24, 1.0 / 24}, {0.5f, -0.5f, 1.0f, -1.0f}}),
+    [](const auto& info)
+    {
+        return casename::number(info.param.extraVoices + 1) + "VoicesDetune" +
+               casename::number(info.param.detune);
+    });
 
 TEST_F(EngineTest, VoiceReusedAfterAllNotesOffStartsFromSilence)
 {

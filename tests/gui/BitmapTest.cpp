@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace
@@ -36,17 +37,20 @@ std::vector<ValidCase> validCases()
     std::vector<ValidCase> cases;
     {
         BmpSpec s = paletted(1, 11, 3, {0x000000, 0xFFEE00});
-        cases.push_back({"OneBitOddWidth", s, {{0, 0, 0x000000}, {1, 0, 0xFFEE00}, {9, 2, 0xFFEE00}}});
+        cases.push_back(
+            {"OneBitOddWidth", s, {{0, 0, 0x000000}, {1, 0, 0xFFEE00}, {9, 2, 0xFFEE00}}});
     }
     {
         std::vector<uint32_t> pal;
-        for (uint32_t i = 0; i < 16; ++i) pal.push_back(i * 0x101010);
+        for (uint32_t i = 0; i < 16; ++i)
+            pal.push_back(i * 0x101010);
         BmpSpec s = paletted(4, 5, 4, pal);
         cases.push_back({"FourBit", s, {{0, 0, 0x000000}, {4, 0, 0x404040}, {1, 3, 0xA0A0A0}}});
     }
     {
         std::vector<uint32_t> pal;
-        for (uint32_t i = 0; i < 256; ++i) pal.push_back(i << 8);
+        for (uint32_t i = 0; i < 256; ++i)
+            pal.push_back(i << 8);
         BmpSpec s = paletted(8, 7, 2, pal);
         cases.push_back({"EightBit", s, {{6, 0, 0x000600}, {2, 1, 0x000500}}});
     }
@@ -135,7 +139,8 @@ std::vector<DamagedCase> damagedCases()
         {"OnlyFileHeader", [](auto& d) { d.resize(14); }},
         {"TruncatedInfoHeader", [](auto& d) { d.resize(30); }},
         {"TruncatedPixels", [](auto& d) { d.resize(d.size() - 1); }},
-        {"PixelOffsetPastEnd", [](auto& d) { putU32(d, kBmpPixelOffsetField, uint32_t(d.size()) + 10); }},
+        {"PixelOffsetPastEnd",
+         [](auto& d) { putU32(d, kBmpPixelOffsetField, uint32_t(d.size()) + 10); }},
         {"PixelOffsetHuge", [](auto& d) { putU32(d, kBmpPixelOffsetField, 0xFFFFFFF0u); }},
         {"HeaderSizeHuge", [](auto& d) { putU32(d, 14, 0x7FFFFFFFu); }},
         {"HeaderSizeTooSmall", [](auto& d) { putU32(d, 14, 20); }},
@@ -181,6 +186,48 @@ TEST_P(DamagedBitmap, GivesThePlaceholder)
 INSTANTIATE_TEST_SUITE_P(Corpus, DamagedBitmap, ::testing::ValuesIn(damagedCases()),
                          [](const auto& info) { return info.param.name; });
 
+// Random damage to valid files of every depth: each either decodes to a
+// sane size or is refused, and (under the address sanitizer) never reads
+// outside its bytes.
+TEST(BitmapFile, RandomlyDamagedFilesDecodeOrAreRefusedSafely)
+{
+    std::vector<std::vector<uint8_t>> seeds;
+    for (const ValidCase& c : validCases())
+        seeds.push_back(buildBmp(c.spec));
+    uint32_t state = 12345; // fixed: the same corpus every run
+    auto next = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    int refused = 0;
+    for (int round = 0; round < 4000; ++round)
+    {
+        std::vector<uint8_t> data = seeds[next() % seeds.size()];
+        int edits = 1 + int(next() % 4);
+        for (int e = 0; e < edits; ++e)
+        {
+            size_t at = next() % std::min<size_t>(data.size(), 70); // mostly the headers
+            data[at] = uint8_t(next());
+        }
+        if (next() % 4 == 0) data.resize(next() % data.size());
+        data.shrink_to_fit();
+        CSurface out;
+        if (decodeBmp(data.data(), data.size(), out))
+        {
+            EXPECT_GT(out.width(), 0);
+            EXPECT_LE(out.width(), 4096);
+            EXPECT_GT(out.height(), 0);
+            EXPECT_LE(out.height(), 4096);
+        }
+        else
+        {
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 1000); // the damage mostly hit fields that matter
+}
+
 TEST(BitmapFile, PalettedWithPaletteCutOffIsRefused)
 {
     BmpSpec s = paletted(8, 4, 2, {0x101010});
@@ -222,8 +269,11 @@ TEST(BitmapResource, IdsAreLookedUpByName)
         int32_t id;
         int32_t width, height;
         bool loaded;
-    } cases[] = {{121, 7, 228, true}, {122, 12, 24, true}, {123, 12, 24, true},
-                 {128, 32, 32, true}, {999, 32, 32, false}};
+    } cases[] = {{121, 7, 228, true},
+                 {122, 12, 24, true},
+                 {123, 12, 24, true},
+                 {128, 32, 32, true},
+                 {999, 32, 32, false}};
     for (auto c : cases)
     {
         CBitmap* b = new CBitmap(c.id);
@@ -320,6 +370,55 @@ TEST(BitmapDraw, StripOffsetSelectsTheImageAndStaysInsideTheBitmap)
     strip.drawTransparent(&context, CRect(2, 2, 4, 4), CPoint(0, 2));
     EXPECT_EQ(target.pixel(2, 2), 0x0000FFu);
     EXPECT_EQ(target.pixel(3, 3), 0x00FF00u);
+}
+
+} // namespace
+
+namespace
+{
+
+// Every bitmap the skin generator writes is read by the toolkit's reader:
+// each file of each skin in the index, and the four built-in bitmaps at
+// the sizes the editor relies on.
+TEST(GeneratedBitmaps, EverySkinFileAndBuiltInBitmapLoads)
+{
+    const char* names[] = {"ui1",         "ui2",          "knob",         "knob50",    "knob75",
+                           "knobtick",    "scrollhandle", "slider1",      "slider2",   "modslider",
+                           "modhandle",   "onoff",        "onoff2",       "checkbox",  "modpagetab",
+                           "mainpagetab", "serparswitch", "sourceswitch", "XYPad1",    "XYPad2",
+                           "XYPad3",      "qxytick",      "qXYPad2",      "qXYPadMask"};
+    std::ifstream index(std::string(QM_SKINS_DIR) + "/skindex.txt");
+    ASSERT_TRUE(index.good());
+    int skins = 0;
+    int r, g, b;
+    std::string folder;
+    while (index >> r >> g >> b >> folder)
+    {
+        ++skins;
+        for (const char* name : names)
+        {
+            std::string path = std::string(QM_SKINS_DIR) + "/" + folder + "/" + name + ".bmp";
+            CBitmap* bitmap = new CBitmap(path.c_str());
+            EXPECT_TRUE(bitmap->isLoaded()) << path;
+            EXPECT_GT(bitmap->getWidth(), 0) << path;
+            bitmap->forget();
+        }
+    }
+    EXPECT_GE(skins, 1);
+    struct
+    {
+        const char* name;
+        int32_t width, height;
+    } builtIn[] = {
+        {"Bitmap121", 7, 228}, {"Bitmap122", 12, 24}, {"Bitmap123", 12, 24}, {"Bitmap128", 32, 32}};
+    for (auto c : builtIn)
+    {
+        std::string path = std::string(QM_BITMAP_DIR) + "/" + c.name + ".bmp";
+        CBitmap bitmap(path.c_str());
+        EXPECT_TRUE(bitmap.isLoaded()) << path;
+        EXPECT_EQ(bitmap.getWidth(), c.width) << path;
+        EXPECT_EQ(bitmap.getHeight(), c.height) << path;
+    }
 }
 
 } // namespace

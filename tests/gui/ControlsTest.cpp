@@ -18,12 +18,14 @@ using Reports = std::vector<std::pair<int32_t, float>>;
 TEST(OnOffButton, ShowsTheLowerImageWhenOnAndTogglesOnClick)
 {
     COnOffButton* button = nullptr;
-    OpenEditor ed([&](CFrame* f) {
-        CBitmap* strip = stripBitmap(10, 10, {kRed, kBlue});
-        button = new COnOffButton(CRect(20, 20, 30, 30), nullptr, 3, strip);
-        strip->forget();
-        f->addView(button);
-    });
+    OpenEditor ed(
+        [&](CFrame* f)
+        {
+            CBitmap* strip = stripBitmap(10, 10, {kRed, kBlue});
+            button = new COnOffButton(CRect(20, 20, 30, 30), nullptr, 3, strip);
+            strip->forget();
+            f->addView(button);
+        });
     button->setListener(&ed.editor());
     EXPECT_EQ(colourName(ed.window().pixelAt({25, 25})), colourName(kRed));
     ed.window().click({25, 25});
@@ -36,12 +38,14 @@ TEST(OnOffButton, ShowsTheLowerImageWhenOnAndTogglesOnClick)
 TEST(KickButton, ReportsOneWhilePressedOnItAndZeroAtRelease)
 {
     CKickButton* kick = nullptr;
-    OpenEditor ed([&](CFrame* f) {
-        CBitmap* strip = stripBitmap(10, 8, {kRed, kBlue});
-        kick = new CKickButton(CRect(50, 50, 60, 58), nullptr, 504, 8, strip);
-        strip->forget();
-        f->addView(kick);
-    });
+    OpenEditor ed(
+        [&](CFrame* f)
+        {
+            CBitmap* strip = stripBitmap(10, 8, {kRed, kBlue});
+            kick = new CKickButton(CRect(50, 50, 60, 58), nullptr, 504, 8, strip);
+            strip->forget();
+            f->addView(kick);
+        });
     kick->setListener(&ed.editor());
     auto& w = ed.window();
     w.press({55, 54});
@@ -57,12 +61,14 @@ TEST(KickButton, ReportsOneWhilePressedOnItAndZeroAtRelease)
 TEST(HorizontalSwitch, PicksThePlaceUnderTheCursorAndItsImage)
 {
     CHorizontalSwitch* sw = nullptr;
-    OpenEditor ed([&](CFrame* f) {
-        CBitmap* strip = stripBitmap(30, 6, {kRed, kGreen, kBlue});
-        sw = new CHorizontalSwitch(CRect(100, 100, 130, 106), nullptr, 5, 3, 6, 3, strip);
-        strip->forget();
-        f->addView(sw);
-    });
+    OpenEditor ed(
+        [&](CFrame* f)
+        {
+            CBitmap* strip = stripBitmap(30, 6, {kRed, kGreen, kBlue});
+            sw = new CHorizontalSwitch(CRect(100, 100, 130, 106), nullptr, 5, 3, 6, 3, strip);
+            strip->forget();
+            f->addView(sw);
+        });
     sw->setListener(&ed.editor());
     struct
     {
@@ -87,13 +93,14 @@ TEST(HorizontalSwitch, PicksThePlaceUnderTheCursorAndItsImage)
 struct KnobFixture
 {
     CKnob* knob = nullptr;
-    OpenEditor ed{[this](CFrame* f) {
-        CBitmap* handle = stripBitmap(3, 3, {kRed});
-        knob = new CKnob(CRect(100, 100, 140, 140), nullptr, 2, nullptr, handle);
-        handle->forget();
-        knob->setInsetValue(5);
-        f->addView(knob);
-    }};
+    OpenEditor ed{[this](CFrame* f)
+                  {
+                      CBitmap* handle = stripBitmap(3, 3, {kRed});
+                      knob = new CKnob(CRect(100, 100, 140, 140), nullptr, 2, nullptr, handle);
+                      handle->forget();
+                      knob->setInsetValue(5);
+                      f->addView(knob);
+                  }};
     KnobFixture() { knob->setListener(&ed.editor()); }
 };
 
@@ -112,8 +119,8 @@ TEST(Knob, HandleSitsOnTheArcAtLowerLeftTopAndLowerRight)
         EXPECT_EQ(k.knob->handleCentre(c.value), c.centre) << c.value;
         EXPECT_EQ(colourName(k.ed.window().pixelAt(c.centre)), colourName(kRed)) << c.value;
         // The 3 by 3 handle and nothing beside it.
-        EXPECT_EQ(colourName(k.ed.window().pixelAt({c.centre.x + 2, c.centre.y})),
-                  colourName(0)) << c.value;
+        EXPECT_EQ(colourName(k.ed.window().pixelAt({c.centre.x + 2, c.centre.y})), colourName(0))
+            << c.value;
     }
 }
 
@@ -136,6 +143,27 @@ TEST(Knob, LinearDragOf200PixelsCoversTheRange)
         k.knob->setValue(0.0f);
         k.ed.window().drag({120, 120}, c.to, c.modifiers, 5);
         EXPECT_NEAR(k.knob->getValue(), c.expected, 1e-4) << c.name;
+    }
+}
+
+TEST(Knob, CircularModeFollowsTheAngleOfTheCursor)
+{
+    struct
+    {
+        CPoint at;
+        float expected;
+    } cases[] = {{{120, 100}, 0.5f},        // straight above the centre
+                 {{100, 120}, 1.0f / 6.0f}, // left: 45 of 270 degrees along
+                 {{139, 120}, 5.0f / 6.0f},
+                 {{119, 139}, 0.0f},  // in the open quarter, nearer the start
+                 {{121, 139}, 1.0f}}; // nearer the end
+    for (auto c : cases)
+    {
+        KnobFixture k;
+        k.ed.editor().setKnobMode(kCircularMode);
+        k.ed.window().click(c.at);
+        EXPECT_NEAR(k.knob->getValue(), c.expected, 1e-3) << c.at.x << "," << c.at.y;
+        k.ed.editor().setKnobMode(kLinearMode);
     }
 }
 
@@ -175,19 +203,22 @@ TEST(Slider, PlaceholderBitmapsStillGiveOnePixelOfTravel)
 {
     CSlider* vertical = nullptr;
     CSlider* horizontal = nullptr;
-    OpenEditor ed([&](CFrame* f) {
-        CBitmap* handle = new CBitmap("/nonexistent/scrollhandle.bmp");
-        CBitmap* back = new CBitmap("/nonexistent/slider2.bmp");
-        ASSERT_EQ(back->getHeight(), 32);
-        // As the pages give it: top .. top + H(back) - H(handle).
-        vertical = new CVerticalSlider(CRect(260, 56, 292, 88), nullptr, 55, 56, 56, handle, back);
-        horizontal = new CHorizontalSlider(CRect(26, 72, 58, 104), nullptr, 77, 26, 25, handle,
-                                           back, CPoint(), kLeft);
-        handle->forget();
-        back->forget();
-        f->addView(vertical);
-        f->addView(horizontal);
-    });
+    OpenEditor ed(
+        [&](CFrame* f)
+        {
+            CBitmap* handle = new CBitmap("/nonexistent/scrollhandle.bmp");
+            CBitmap* back = new CBitmap("/nonexistent/slider2.bmp");
+            ASSERT_EQ(back->getHeight(), 32);
+            // As the pages give it: top .. top + H(back) - H(handle).
+            vertical =
+                new CVerticalSlider(CRect(260, 56, 292, 88), nullptr, 55, 56, 56, handle, back);
+            horizontal = new CHorizontalSlider(CRect(26, 72, 58, 104), nullptr, 77, 26, 25, handle,
+                                               back, CPoint(), kLeft);
+            handle->forget();
+            back->forget();
+            f->addView(vertical);
+            f->addView(horizontal);
+        });
     EXPECT_EQ(vertical->travel(), 1);
     EXPECT_EQ(horizontal->travel(), 1);
     vertical->setValue(0.0f);
@@ -212,16 +243,18 @@ struct SliderFixture
     // A 20 by 100 track at (50, 100) with a 20 by 10 handle travelling over
     // the whole track: handle top from 100 to 190.
     explicit SliderFixture(bool freeClick)
-        : ed([this, freeClick](CFrame* f) {
-              CBitmap* back = stripBitmap(20, 100, {kBlue});
-              CBitmap* handle = stripBitmap(20, 10, {kYellow});
-              slider = new CVerticalSlider(CRect(50, 100, 70, 200), nullptr, 4, 100, 190, handle,
-                                           back);
-              slider->setFreeClick(freeClick);
-              back->forget();
-              handle->forget();
-              f->addView(slider);
-          })
+        : ed(
+              [this, freeClick](CFrame* f)
+              {
+                  CBitmap* back = stripBitmap(20, 100, {kBlue});
+                  CBitmap* handle = stripBitmap(20, 10, {kYellow});
+                  slider = new CVerticalSlider(CRect(50, 100, 70, 200), nullptr, 4, 100, 190,
+                                               handle, back);
+                  slider->setFreeClick(freeClick);
+                  back->forget();
+                  handle->forget();
+                  f->addView(slider);
+              })
     {
         slider->setListener(&ed.editor());
     }

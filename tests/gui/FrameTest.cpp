@@ -26,16 +26,17 @@ struct GestureFixture
     CKnob* knob = nullptr;
     COnOffButton* button = nullptr;
     CKickButton* tab = nullptr;
-    OpenEditor ed{[this](CFrame* f) {
-        CBitmap* strip = stripBitmap(20, 20, {0x303030, 0x909090});
-        knob = new CKnob(CRect(100, 100, 140, 140), nullptr, 2, nullptr, nullptr);
-        button = new COnOffButton(CRect(200, 100, 220, 120), nullptr, 3, strip);
-        tab = new CKickButton(CRect(300, 100, 320, 120), nullptr, 504, 20, strip);
-        strip->forget();
-        f->addView(knob);
-        f->addView(button);
-        f->addView(tab);
-    }};
+    OpenEditor ed{[this](CFrame* f)
+                  {
+                      CBitmap* strip = stripBitmap(20, 20, {0x303030, 0x909090});
+                      knob = new CKnob(CRect(100, 100, 140, 140), nullptr, 2, nullptr, nullptr);
+                      button = new COnOffButton(CRect(200, 100, 220, 120), nullptr, 3, strip);
+                      tab = new CKickButton(CRect(300, 100, 320, 120), nullptr, 504, 20, strip);
+                      strip->forget();
+                      f->addView(knob);
+                      f->addView(button);
+                      f->addView(tab);
+                  }};
     GestureFixture()
     {
         for (CControl* c : {static_cast<CControl*>(knob), static_cast<CControl*>(button),
@@ -69,19 +70,27 @@ TEST(EditGesture, PairsForEachControlKind)
         std::function<void(GestureFixture&)> act;
         std::vector<HostEvent> expected;
     } cases[] = {
-        {"on/off click", [](GestureFixture& g) { g.ed.window().click({210, 110}); },
+        {"on/off click",
+         [](GestureFixture& g) {
+             g.ed.window().click({210, 110});
+         },
          {{kBegin, 3, 0}, {kEnd, 3, 0}}},
         {"kick button beyond the parameters: dropped",
-         [](GestureFixture& g) { g.ed.window().click({310, 110}); }, {}},
-        {"mapped by the editor's hook",
          [](GestureFixture& g) {
+             g.ed.window().click({310, 110});
+         },
+         {}},
+        {"mapped by the editor's hook",
+         [](GestureFixture& g)
+         {
              g.ed.editor().mapEdit = [](CControl* c) { return c->getTag() == 504 ? 7 : -1; };
              g.ed.window().click({310, 110});
              g.ed.window().click({210, 110});
          },
          {{kBegin, 7, 0}, {kEnd, 7, 0}}},
         {"control removed mid-drag still ends its edit",
-         [](GestureFixture& g) {
+         [](GestureFixture& g)
+         {
              g.ed.window().press({120, 120});
              g.ed.window().moveTo({120, 110});
              g.ed.frame()->removeView(g.knob, true);
@@ -90,13 +99,15 @@ TEST(EditGesture, PairsForEachControlKind)
          },
          {{kBegin, 2, 0}, {kEnd, 2, 0}}},
         {"editor closed mid-drag still ends its edit",
-         [](GestureFixture& g) {
+         [](GestureFixture& g)
+         {
              g.ed.window().press({120, 120});
              g.ed.editor().close();
          },
          {{kBegin, 2, 0}, {kEnd, 2, 0}}},
         {"a second button mid-drag makes no second begin",
-         [](GestureFixture& g) {
+         [](GestureFixture& g)
+         {
              g.ed.window().press({120, 120});
              g.ed.window().press({120, 110}, kRButton);
              g.ed.window().release(kRButton);
@@ -146,10 +157,12 @@ private:
 TEST(PassClock, HeldControlGetsAPassPer10MillisecondsWhileHeld)
 {
     RepeatProbe* probe = nullptr;
-    OpenEditor ed([&](CFrame* f) {
-        probe = new RepeatProbe(CRect(10, 10, 22, 22), nullptr, 0);
-        f->addView(probe);
-    });
+    OpenEditor ed(
+        [&](CFrame* f)
+        {
+            probe = new RepeatProbe(CRect(10, 10, 22, 22), nullptr, 0);
+            f->addView(probe);
+        });
     probe->setListener(&ed.editor());
     auto reports = [&] { return ed.editor().reports.size(); };
     ed.window().advancePasses(40); // nothing held: no passes
@@ -172,13 +185,82 @@ TEST(PassClock, HeldControlGetsAPassPer10MillisecondsWhileHeld)
     EXPECT_EQ(reports(), 3u);
 }
 
+// Records the gesture calls it gets; it waits "while the buttons stay as
+// at the press" by ending its tracking when they change.
+class GestureProbe : public CView
+{
+public:
+    using CView::CView;
+    std::vector<std::string> calls;
+    int32_t pressButtons = 0;
+    void mouse(CDrawContext* context, CPoint& where) override
+    {
+        pressButtons = context->getMouseButtons();
+        calls.push_back("press " + std::to_string(where.x));
+    }
+    bool onMouseMoved(CDrawContext* context, CPoint& where) override
+    {
+        if (context->getMouseButtons() != pressButtons)
+        {
+            calls.push_back("buttons changed: done");
+            return false;
+        }
+        calls.push_back("move " + std::to_string(where.x));
+        return true;
+    }
+    void onMouseUp(CDrawContext*, CPoint& where) override
+    {
+        calls.push_back("release " + std::to_string(where.x));
+    }
+};
+
+TEST(Gesture, TheReleaseComesToThePressedViewWhereverThePointerIs)
+{
+    GestureProbe* probe = nullptr;
+    OpenEditor ed(
+        [&](CFrame* f)
+        {
+            probe = new GestureProbe(CRect(10, 10, 30, 30));
+            f->addView(probe);
+            f->addView(new GestureProbe(CRect(100, 10, 130, 30))); // passed over, never pressed
+        });
+    ed.window().press({20, 20});
+    ed.window().moveTo({110, 20});
+    ed.window().moveTo({900, 20}); // beyond the frame
+    ed.window().release();
+    ed.window().moveTo({20, 20}); // no button: nobody tracks
+    EXPECT_EQ(probe->calls,
+              (std::vector<std::string>{"press 20", "move 110", "move 900", "release 900"}));
+}
+
+TEST(Gesture, AViewEndingItsTrackingGetsNoMore)
+{
+    GestureProbe* probe = nullptr;
+    OpenEditor ed(
+        [&](CFrame* f)
+        {
+            probe = new GestureProbe(CRect(10, 10, 30, 30));
+            f->addView(probe);
+        });
+    ed.window().press({20, 20});
+    ed.window().moveTo({21, 20});
+    ed.window().setModifiers(kShift); // buttons and modifiers no longer as at the press
+    ed.window().moveTo({22, 20});
+    ed.window().release();
+    EXPECT_EQ(probe->calls,
+              (std::vector<std::string>{"press 20", "move 21", "buttons changed: done"}));
+    EXPECT_EQ(ed.frame()->getPressedView(), nullptr);
+}
+
 TEST(PassClock, TimeIsCountedInWholePassesAndAStallIsCapped)
 {
     RepeatProbe* probe = nullptr;
-    OpenEditor ed([&](CFrame* f) {
-        probe = new RepeatProbe(CRect(10, 10, 22, 22), nullptr, 0);
-        f->addView(probe);
-    });
+    OpenEditor ed(
+        [&](CFrame* f)
+        {
+            probe = new RepeatProbe(CRect(10, 10, 22, 22), nullptr, 0);
+            f->addView(probe);
+        });
     ed.window().press({15, 15});
     ed.frame()->advanceClock(7);
     EXPECT_EQ(probe->held, 0);
@@ -216,14 +298,16 @@ TEST(Redraw, OnlyDirtyViewsAndWhatOverlapsThemAreDrawn)
 {
     DrawCounter *far = nullptr, *over = nullptr;
     CKnob* knob = nullptr;
-    OpenEditor ed([&](CFrame* f) {
-        far = new DrawCounter(CRect(500, 500, 520, 520), 0x0000FF);
-        knob = new CKnob(CRect(100, 100, 140, 140), nullptr, 2, nullptr, nullptr);
-        over = new DrawCounter(CRect(130, 130, 150, 150), 0x00FF00);
-        f->addView(far);
-        f->addView(knob);
-        f->addView(over);
-    });
+    OpenEditor ed(
+        [&](CFrame* f)
+        {
+            far = new DrawCounter(CRect(500, 500, 520, 520), 0x0000FF);
+            knob = new CKnob(CRect(100, 100, 140, 140), nullptr, 2, nullptr, nullptr);
+            over = new DrawCounter(CRect(130, 130, 150, 150), 0x00FF00);
+            f->addView(far);
+            f->addView(knob);
+            f->addView(over);
+        });
     EXPECT_EQ(far->draws, 1);
     EXPECT_EQ(over->draws, 1);
     ed.window().takeInvalidArea();
@@ -241,10 +325,12 @@ TEST(Redraw, OnlyDirtyViewsAndWhatOverlapsThemAreDrawn)
 TEST(EditorIdle, ACallFromInsideIdleReturnsAtOnce)
 {
     DrawCounter* view = nullptr;
-    OpenEditor ed([&](CFrame* f) {
-        view = new DrawCounter(CRect(10, 10, 20, 20), 0xFF0000);
-        f->addView(view);
-    });
+    OpenEditor ed(
+        [&](CFrame* f)
+        {
+            view = new DrawCounter(CRect(10, 10, 20, 20), 0xFF0000);
+            f->addView(view);
+        });
     view->reenter = &ed.editor();
     view->setDirty();
     ed.editor().idle();
@@ -273,16 +359,19 @@ TEST(EditorOpen, RectangleIsReportedOpenOrClosedAndCloseDropsTheFrame)
 TEST(FrameViews, DetachedViewsLiveOnUntilReleasedAndPostedWorkRunsAfterTheEvent)
 {
     CKickButton* tab = nullptr;
-    OpenEditor ed([&](CFrame* f) {
-        CBitmap* strip = stripBitmap(20, 10, {0x111111, 0x999999});
-        tab = new CKickButton(CRect(10, 10, 30, 20), nullptr, 504, 10, strip);
-        strip->forget();
-        f->addView(tab);
-    });
+    OpenEditor ed(
+        [&](CFrame* f)
+        {
+            CBitmap* strip = stripBitmap(20, 10, {0x111111, 0x999999});
+            tab = new CKickButton(CRect(10, 10, 30, 20), nullptr, 504, 10, strip);
+            strip->forget();
+            f->addView(tab);
+        });
     tab->setListener(&ed.editor());
     std::vector<std::string> order;
     // A page switch from the tab's own report: detach all, keep them.
-    ed.editor().onValue = [&](CDrawContext*, CControl* c) {
+    ed.editor().onValue = [&](CDrawContext*, CControl* c)
+    {
         if (c->getValue() < 0.5f) return;
         order.push_back("report");
         ed.frame()->postEvent([&] { order.push_back("posted"); });
@@ -321,45 +410,50 @@ TEST(Text, DrawsInkInsideItsRectangleOnly)
 TEST(Pictures, AFrameOfEveryControlWithAnOpenMenuIsWrittenAsPng)
 {
     COptionMenu* menu = nullptr;
-    OpenEditor ed([&](CFrame* f) {
-        CBitmap* back = stripBitmap(800, 600, {0x3A4450});
-        f->setBackground(back);
-        back->forget();
-        CBitmap* knobFace = stripBitmap(32, 32, {0x707880});
-        CBitmap* tick = stripBitmap(4, 4, {0xF0C040});
-        for (int i = 0; i < 5; ++i)
+    OpenEditor ed(
+        [&](CFrame* f)
         {
-            auto* k = new CKnob(CRect(40 + 45 * i, 40, 72 + 45 * i, 72), nullptr, i, knobFace, tick);
-            k->setValue(0.25f * float(i));
-            f->addView(k);
-        }
-        knobFace->forget();
-        tick->forget();
-        CBitmap* led = stripBitmap(16, 8, {0x402020, 0xFF4040});
-        auto* on = new COnOffButton(CRect(40, 100, 56, 108), nullptr, 5, led);
-        on->setValue(1.0f);
-        f->addView(on);
-        led->forget();
-        CBitmap* track = stripBitmap(12, 80, {0x202428});
-        CBitmap* grip = stripBitmap(12, 10, {0xC0C8D0});
-        auto* slider = new CVerticalSlider(CRect(100, 100, 112, 180), nullptr, 6, 100, 170, grip, track);
-        slider->setValue(0.6f);
-        f->addView(slider);
-        track->forget();
-        grip->forget();
-        auto* field = new CTextEdit(CRect(140, 100, 260, 115), nullptr, 520, "Program name");
-        f->addView(field);
-        menu = new COptionMenu(CRect(140, 130, 240, 145), nullptr, 26, nullptr, nullptr, kShadowText);
-        menu->setBackColor(CColor{150, 170, 190, 0});
-        menu->setFontColor(kBlackCColor);
-        menu->setShadowColor(kGreyCColor);
-        menu->setHoriAlign(kLeftText);
-        menu->setNbItemsPerColumn(6);
-        for (const char* e : {"Poly", "Mono1 (Fingered)", "Mono2 (Retrigs)", "Mono3", "Lowpass",
-                              "LP/HP", "Hipass", "Bandpass", "Notch"})
-            menu->addEntry(e);
-        f->addView(menu);
-    });
+            CBitmap* back = stripBitmap(800, 600, {0x3A4450});
+            f->setBackground(back);
+            back->forget();
+            CBitmap* knobFace = stripBitmap(32, 32, {0x707880});
+            CBitmap* tick = stripBitmap(4, 4, {0xF0C040});
+            for (int i = 0; i < 5; ++i)
+            {
+                auto* k =
+                    new CKnob(CRect(40 + 45 * i, 40, 72 + 45 * i, 72), nullptr, i, knobFace, tick);
+                k->setValue(0.25f * float(i));
+                f->addView(k);
+            }
+            knobFace->forget();
+            tick->forget();
+            CBitmap* led = stripBitmap(16, 8, {0x402020, 0xFF4040});
+            auto* on = new COnOffButton(CRect(40, 100, 56, 108), nullptr, 5, led);
+            on->setValue(1.0f);
+            f->addView(on);
+            led->forget();
+            CBitmap* track = stripBitmap(12, 80, {0x202428});
+            CBitmap* grip = stripBitmap(12, 10, {0xC0C8D0});
+            auto* slider =
+                new CVerticalSlider(CRect(100, 100, 112, 180), nullptr, 6, 100, 170, grip, track);
+            slider->setValue(0.6f);
+            f->addView(slider);
+            track->forget();
+            grip->forget();
+            auto* field = new CTextEdit(CRect(140, 100, 260, 115), nullptr, 520, "Program name");
+            f->addView(field);
+            menu = new COptionMenu(CRect(140, 130, 240, 145), nullptr, 26, nullptr, nullptr,
+                                   kShadowText);
+            menu->setBackColor(CColor{150, 170, 190, 0});
+            menu->setFontColor(kBlackCColor);
+            menu->setShadowColor(kGreyCColor);
+            menu->setHoriAlign(kLeftText);
+            menu->setNbItemsPerColumn(6);
+            for (const char* e : {"Poly", "Mono1 (Fingered)", "Mono2 (Retrigs)", "Mono3", "Lowpass",
+                                  "LP/HP", "Hipass", "Bandpass", "Notch"})
+                menu->addEntry(e);
+            f->addView(menu);
+        });
     ed.window().click({150, 137});
     CRect lit = ed.frame()->getPopup()->entryRect(7);
     ed.window().moveTo(CPoint(lit.left + 5, lit.top + 5));

@@ -10,7 +10,8 @@
 
 void putU32(std::vector<uint8_t>& d, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) d[at + size_t(i)] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        d[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
 void putU16(std::vector<uint8_t>& d, size_t at, uint16_t v)

@@ -21,13 +21,12 @@ struct BmpSpec
     int32_t height = 3;
     int32_t bits = 24;
     bool topDown = false;
-    bool bitFields = false;      // 16 bits: 5-6-5 masks; 32 bits: 0xFF0000.. masks
-    bool coreHeader = false;     // the 12-byte header of old files
+    bool bitFields = false;  // 16 bits: 5-6-5 masks; 32 bits: 0xFF0000.. masks
+    bool coreHeader = false; // the 12-byte header of old files
     uint32_t coloursUsed = 0;
     std::vector<uint32_t> palette; // for 1, 4 and 8 bits
-    std::function<uint32_t(int32_t x, int32_t y)> pixel = [](int32_t x, int32_t y) {
-        return uint32_t(x * 40) << 16 | uint32_t(y * 60) << 8 | 0x20;
-    };
+    std::function<uint32_t(int32_t x, int32_t y)> pixel = [](int32_t x, int32_t y)
+    { return uint32_t(x * 40) << 16 | uint32_t(y * 60) << 8 | 0x20; };
 };
 std::vector<uint8_t> buildBmp(const BmpSpec& spec);
 // Byte offsets of fields in the files buildBmp writes (40-byte header).
@@ -79,7 +78,7 @@ public:
 
     std::function<void(CFrame*)> build;
     std::function<void(CDrawContext*, CControl*)> onValue;
-    std::function<int32_t(CControl*)> mapEdit; // unset: the base rule
+    std::function<int32_t(CControl*)> mapEdit;      // unset: the base rule
     std::vector<std::pair<int32_t, float>> reports; // tag and value of each report
     TestEffect* owner;
 };

@@ -19,20 +19,22 @@ struct MenuFixture
     COptionMenu* menu = nullptr;
     CKickButton* under = nullptr; // a control where a dismissing press lands
     explicit MenuFixture(int32_t entries, int32_t perColumn = 0)
-        : ed([&, entries, perColumn](CFrame* f) {
-              CBitmap* strip = stripBitmap(50, 50, {0x202020, 0x404040});
-              under = new CKickButton(CRect(600, 450, 650, 500), nullptr, 99, 50, strip);
-              strip->forget();
-              f->addView(under);
-              menu = new COptionMenu(CRect(100, 100, 160, 115), nullptr, 26, nullptr, nullptr,
-                                     kShadowText);
-              menu->setBackColor(kMenuBack);
-              menu->setFontColor(kBlackCColor);
-              menu->setNbItemsPerColumn(perColumn);
-              for (int32_t i = 0; i < entries; ++i)
-                  menu->addEntry(("Entry " + std::to_string(i)).c_str());
-              f->addView(menu);
-          })
+        : ed(
+              [&, entries, perColumn](CFrame* f)
+              {
+                  CBitmap* strip = stripBitmap(50, 50, {0x202020, 0x404040});
+                  under = new CKickButton(CRect(600, 450, 650, 500), nullptr, 99, 50, strip);
+                  strip->forget();
+                  f->addView(under);
+                  menu = new COptionMenu(CRect(100, 100, 160, 115), nullptr, 26, nullptr, nullptr,
+                                         kShadowText);
+                  menu->setBackColor(kMenuBack);
+                  menu->setFontColor(kBlackCColor);
+                  menu->setNbItemsPerColumn(perColumn);
+                  for (int32_t i = 0; i < entries; ++i)
+                      menu->addEntry(("Entry " + std::to_string(i)).c_str());
+                  f->addView(menu);
+              })
     {
         menu->setListener(&ed.editor());
         under->setListener(&ed.editor());
@@ -72,7 +74,10 @@ TEST(OptionMenu, DismissingSendsNothingAndTheDismissingPressGoesNowhere)
     {
         const char* name;
         std::function<void(OffscreenWindow&)> dismiss;
-    } cases[] = {{"press outside", [](OffscreenWindow& w) { w.click({625, 475}); }},
+    } cases[] = {{"press outside",
+                  [](OffscreenWindow& w) {
+                      w.click({625, 475});
+                  }},
                  {"Escape", [](OffscreenWindow& w) { w.key(VKEY_ESCAPE); }}};
     for (const auto& c : cases)
     {
@@ -91,7 +96,7 @@ TEST(OptionMenu, ValuesWithNoEntryLeaveTheMenuAsItWas)
 {
     MenuFixture m(4);
     m.menu->setValue(2.0f);
-    for (float v : {4.0f, 22.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
+    for (float v : {4.0f, 22.0f, -1.0f, -0.5f, std::numeric_limits<float>::quiet_NaN(),
                     std::numeric_limits<float>::infinity()})
     {
         m.menu->setValue(v);
@@ -122,13 +127,29 @@ TEST(OptionMenu, EntriesFillColumnsOfTheGivenCount)
     EXPECT_EQ(m.menu->getCurrent(), 9);
 }
 
+TEST(OptionMenu, AListTallerThanTheScreenWrapsIntoColumnsAndStaysOnIt)
+{
+    MenuFixture m(60); // no count per column: one column would be 960 pixels
+    m.menu->setViewSize(CRect(700, 500, 760, 515));
+    m.ed.window().click({720, 507});
+    CMenuPopup* popup = m.ed.frame()->getPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->columns(), 2);
+    CRect screen(0, 0, 800, 600);
+    EXPECT_EQ(popup->rect().intersection(screen), popup->rect());
+    m.ed.window().click(m.entryCentre(59));
+    EXPECT_EQ(m.menu->getCurrent(), 59);
+}
+
 TEST(OptionMenu, ListenerMayRebuildTheEntriesInsideItsReport)
 {
     MenuFixture m(6);
-    m.ed.editor().onValue = [&](CDrawContext*, CControl* control) {
+    m.ed.editor().onValue = [&](CDrawContext*, CControl* control)
+    {
         auto* menu = static_cast<COptionMenu*>(control);
         menu->removeAllEntry();
-        for (const char* name : {"One", "Two", "Three"}) menu->addEntry(name);
+        for (const char* name : {"One", "Two", "Three"})
+            menu->addEntry(name);
         menu->setValue(1.0f);
     };
     m.ed.window().click({120, 107});
@@ -146,7 +167,8 @@ TEST(OptionMenu, ListenerMayReleaseTheMenuInsideItsReport)
 {
     MenuFixture m(6);
     bool released = false;
-    m.ed.editor().onValue = [&](CDrawContext*, CControl* control) {
+    m.ed.editor().onValue = [&](CDrawContext*, CControl* control)
+    {
         if (released) return;
         released = true;
         m.ed.frame()->removeView(control, true); // a skin change would do this

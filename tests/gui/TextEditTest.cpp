@@ -12,10 +12,11 @@ namespace
 struct FieldFixture
 {
     CTextEdit* field = nullptr;
-    OpenEditor ed{[this](CFrame* f) {
-        field = new CTextEdit(CRect(26, 70, 136, 85), nullptr, 520, "Init");
-        f->addView(field);
-    }};
+    OpenEditor ed{[this](CFrame* f)
+                  {
+                      field = new CTextEdit(CRect(26, 70, 136, 85), nullptr, 520, "Init");
+                      f->addView(field);
+                  }};
     FieldFixture() { field->setListener(&ed.editor()); }
     size_t reports() { return ed.effect.gui()->reports.size(); }
 };

@@ -1,6 +1,6 @@
 // The qmrender program end to end: a MIDI file rendered through the fixture
-// instrument into a WAV file, and one-line errors with a failing exit for
-// bad input.
+// instrument into a WAV file, one-line errors with a failing exit for bad
+// input, warnings for silent and clipped output, and the program list.
 #include "platform/SmfBuilder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -22,9 +23,14 @@ struct RunResult
     std::string output;
 };
 
-RunResult run(const std::string& arguments)
+// Runs qmrender with the arguments, inside `folder` when one is given, with
+// XDG_CONFIG_HOME set to `configHome` when one is given.
+RunResult run(const std::string& arguments, const std::string& folder = "",
+              const std::string& configHome = "")
 {
     std::string command = std::string(QM_QMRENDER) + " " + arguments + " 2>&1";
+    if (!configHome.empty()) command = "XDG_CONFIG_HOME='" + configHome + "' " + command;
+    if (!folder.empty()) command = "cd '" + folder + "' && " + command;
     FILE* pipe = popen(command.c_str(), "r");
     RunResult result{-1, {}};
     if (!pipe) return result;
@@ -115,6 +121,134 @@ TEST_F(Qmrender, BadInputGivesOneLineAndAFailingExit)
         EXPECT_EQ(result.output.rfind("qmrender: ", 0), 0u) << result.output;
         EXPECT_NE(result.output.find(c.reasonPart), std::string::npos) << result.output;
         EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+        EXPECT_FALSE(std::filesystem::exists(path("out.wav"))) << c.arguments;
+    }
+}
+
+// A plug-in named without a folder is the file in the current folder, not
+// a library somewhere on the search path.
+TEST_F(Qmrender, PlainPluginNameIsTheFileInTheCurrentFolder)
+{
+    std::filesystem::copy_file(QM_FIXTURE_SYNTH, folder / "synth.so");
+    RunResult result = run("-q synth.so song.mid out.wav", folder.string());
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+    EXPECT_TRUE(std::filesystem::exists(path("out.wav")));
+}
+
+struct SilentCase
+{
+    const char* name;
+    std::string (*plugin)(const std::filesystem::path& folder); // the library to load
+    bool songHasNotes;
+    const char* reasonPart;
+};
+
+class QmrenderSilence : public Qmrender, public ::testing::WithParamInterface<SilentCase>
+{
+};
+
+// A silent render still succeeds, and says so with the likely reason.
+TEST_P(QmrenderSilence, SilentOutputIsWarnedAboutWithTheReason)
+{
+    const SilentCase& c = GetParam();
+    SmfTrack track;
+    if (c.songHasNotes)
+        track.event(0, {0x90, 60, 100}).event(96, {0x80, 60, 0}).end(0);
+    else
+        track.event(0, {0xB0, 7, 100}).end(96);
+    write("quiet.mid", buildSmf(0, 96, {track}));
+    RunResult result =
+        run("-q -t 0.1 " + c.plugin(folder) + " " + path("quiet.mid") + " " + path("out.wav"),
+            folder.string(), path("config"));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output.rfind("qmrender: warning: the output is silent: ", 0), 0u)
+        << result.output;
+    EXPECT_NE(result.output.find(c.reasonPart), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+    EXPECT_TRUE(std::filesystem::exists(path("out.wav")));
+}
+
+std::string quillmontAlone(const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder / "alone");
+    std::filesystem::copy_file(QM_QUILLMONT, folder / "alone" / "Quillmont.so");
+    return (folder / "alone" / "Quillmont.so").string();
+}
+
+std::string effectPlugin(const std::filesystem::path&)
+{
+    return QM_FIXTURE_EFFECT;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, QmrenderSilence,
+    ::testing::Values(SilentCase{"QuillmontWithoutItsWaveRom", quillmontAlone, true, "wave ROM"},
+                      SilentCase{"EffectGivenNotes", effectPlugin, true, "not an instrument"},
+                      SilentCase{"SongWithoutNotes", effectPlugin, false, "no notes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Output above full scale is clipped in the file, and the user is told.
+TEST_F(Qmrender, OutputAboveFullScaleIsWarnedAbout)
+{
+    // The fixture's right output is the tempo / 1000: 1.5 at 1500 beats per minute.
+    SmfTrack track;
+    track.tempo(0, 40000).event(0, {0x90, 60, 100}).event(96, {0x80, 60, 0}).end(0);
+    write("fast.mid", buildSmf(0, 96, {track}));
+    RunResult result = run("-q -t 0.1 " + std::string(QM_FIXTURE_SYNTH) + " " + path("fast.mid") +
+                           " " + path("out.wav"));
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output.rfind("qmrender: warning: the output peaks at 1.500 (+3.5 dBFS)", 0),
+              0u)
+        << result.output;
+    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+}
+
+TEST_F(Qmrender, ListsThePluginsProgramsByNumberAndName)
+{
+    RunResult fixture = run("--list-programs " + std::string(QM_FIXTURE_SYNTH));
+    EXPECT_EQ(fixture.exitCode, 0) << fixture.output;
+    EXPECT_EQ(fixture.output, "0 Alpha\n1 Beta\n2 Gamma\n");
+
+    RunResult quillmont = run("-l " + quillmontAlone(folder), "", path("config"));
+    EXPECT_EQ(quillmont.exitCode, 0) << quillmont.output;
+    std::istringstream lines(quillmont.output);
+    int expected = 0;
+    for (std::string line; std::getline(lines, line); ++expected)
+    {
+        EXPECT_EQ(line.rfind(std::to_string(expected) + " ", 0), 0u) << line;
+        EXPECT_GT(line.size(), std::to_string(expected).size() + 1) << "no name: " << line;
+    }
+    EXPECT_EQ(expected, 128);
+}
+
+// Mistakes in the options give one line naming the option.
+TEST_F(Qmrender, OptionMistakesNameTheOption)
+{
+    const std::string files =
+        std::string(QM_FIXTURE_SYNTH) + " " + path("song.mid") + " " + path("out.wav");
+    struct Case
+    {
+        std::string arguments;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"-p -1 " + files,
+         "qmrender: -p/--program: the program must be a whole number of 0 or more, not '-1'"},
+        {"--program=x " + files,
+         "qmrender: -p/--program: the program must be a whole number of 0 or more, not 'x'"},
+        {"--bogus " + files, "qmrender: unknown option --bogus; see qmrender --help"},
+        {"-z " + files, "qmrender: unknown option -z; see qmrender --help"},
+        {files + " -p", "qmrender: the option -p needs a value; see qmrender --help"},
+        {"-t 1000 " + files,
+         "qmrender: -t/--tail: the tail must be a number of seconds from 0 to 600, not '1000'"},
+        {"-l", "qmrender: expected PLUGIN.so after --list-programs"},
+    };
+    for (const Case& c : cases)
+    {
+        RunResult result = run(c.arguments);
+        EXPECT_NE(result.exitCode, 0) << c.arguments;
+        EXPECT_EQ(result.output, std::string(c.expected) + "\n") << c.arguments;
         EXPECT_FALSE(std::filesystem::exists(path("out.wav"))) << c.arguments;
     }
 }

@@ -38,7 +38,9 @@ TEST_F(SchedulerTest, NoteStartsAtItsSampleOffset)
     for (int offset : {0, 1, 17, 255, 256, 257, 300, 513, 1000, 1023})
     {
         noteOn(offset);
-        expectOnsetAt(render(1024), offset);
+        // A note's own first sample is silent (its envelope starts from
+        // zero): look a few samples past the block for a note at its end.
+        expectOnsetAt(render(1024 + kOnsetSpread), offset);
         silence();
     }
 }

@@ -4,10 +4,13 @@
 // draws transparently, captions clear of the controls, and the built-in
 // digit strip and spin arrows.
 #include "editor/PageLayout.h"
+#include "engine/VectorPad.h"
+#include "platform/gui/CBitmap.h"
 #include "plugin/InstallSettings.h"
 #include "tools/skingen/Canvas.h"
 #include "tools/skingen/Captions.h"
 #include "tools/skingen/Image.h"
+#include "tools/skingen/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +131,21 @@ TEST_P(SkinFolder, EveryFileIsAWholeBitmapFile)
         const auto& img = skin[static_cast<SkinBitmap>(i)];
         const uintmax_t rowBytes = (uintmax_t(img.width) * 3 + 3) / 4 * 4;
         EXPECT_EQ(std::filesystem::file_size(path), 54 + rowBytes * img.height) << path;
+    }
+}
+
+// The window toolkit's own reader loads each file as written, pixel for pixel.
+TEST_P(SkinFolder, TheToolkitLoadsEveryFileAsWritten)
+{
+    for (auto& [b, img] : skin.images)
+    {
+        const std::string path = kSkinsDir + "/" + GetParam() + "/" + layout::skinBitmapFile(b);
+        CBitmap* bitmap = new CBitmap(path.c_str());
+        EXPECT_TRUE(bitmap->isLoaded()) << path;
+        EXPECT_EQ(bitmap->getWidth(), img.width) << path;
+        EXPECT_EQ(bitmap->getHeight(), img.height) << path;
+        EXPECT_EQ(bitmap->pixels().data(), img.pixels) << path;
+        bitmap->forget();
     }
 }
 
@@ -336,6 +354,37 @@ TEST_P(SkinFolder, KnobEdgesBlendWithTheFlatPanelBehindThem)
     }
 }
 
+uint32_t packed(Rgb c)
+{
+    return uint32_t(std::lround(c.r * 255)) << 16 | uint32_t(std::lround(c.g * 255)) << 8 |
+           uint32_t(std::lround(c.b * 255));
+}
+
+// The vector pad's face marks corners 1 to 3 where the engine puts them: a
+// ring in the skin's accent colour round each corner point.
+TEST_P(SkinFolder, VectorPadFaceMarksTheEnginesCornerPoints)
+{
+    const Theme* theme = nullptr;
+    for (const Theme* t : kThemes)
+        if (GetParam() == t->folder) theme = t;
+    if (!theme) GTEST_SKIP() << "a skin not made by the generator";
+    const Image& face = skin[SkinBitmap::VectorFace];
+    const uint32_t accent = packed(theme->accent);
+    constexpr double kRingRadius = 6.5;
+    for (const VectorPoint& corner : kVectorPadCorners)
+    {
+        const double cx = face.width * double(corner.x), cy = face.height * double(corner.y);
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+        {
+            const int x = int(std::floor(cx + dx * kRingRadius));
+            const int y = int(std::floor(cy + dy * kRingRadius));
+            EXPECT_LT(distance(face.at(x, y), accent), 90)
+                << "no ring at " << x << "," << y << " round corner " << corner.x << ","
+                << corner.y;
+        }
+    }
+}
+
 struct Placed
 {
     std::string what;
@@ -456,11 +505,21 @@ class BuiltinBitmap : public testing::TestWithParam<BuiltinSize>
 {
 };
 
-TEST_P(BuiltinBitmap, HasItsSize)
+TEST_P(BuiltinBitmap, HasItsSizeAndLoadsInTheToolkitFromFileAndResource)
 {
     const Image img = loadBuiltin(GetParam().id);
     EXPECT_EQ(img.width, GetParam().width);
     EXPECT_EQ(img.height, GetParam().height);
+    const std::string path = kBuiltinDir + "/Bitmap" + std::to_string(GetParam().id) + ".bmp";
+    CBitmap* bitmap = new CBitmap(path.c_str());
+    EXPECT_TRUE(bitmap->isLoaded());
+    EXPECT_EQ(bitmap->pixels().data(), img.pixels);
+    bitmap->forget();
+    // Compiled in, as the plug-in embeds them, and found by resource id.
+    CBitmap* builtin = new CBitmap(int32_t(GetParam().id));
+    EXPECT_TRUE(builtin->isLoaded());
+    EXPECT_EQ(builtin->pixels().data(), img.pixels);
+    builtin->forget();
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, BuiltinBitmap,

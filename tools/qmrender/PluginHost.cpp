@@ -125,6 +125,7 @@ void PluginHost::stop()
 
 void PluginHost::close()
 {
+    closeEditor();
     stop();
     if (plugin)
     {
@@ -197,6 +198,39 @@ bool PluginHost::setChunk(const void* data, size_t size, bool isPreset)
                               static_cast<const uint8_t*>(data) + size);
     return dispatch(effSetChunk, isPreset ? 1 : 0, static_cast<intptr_t>(size),
                     copy.empty() ? nullptr : copy.data()) != 0;
+}
+
+bool PluginHost::editorRect(ERect& rect)
+{
+    ERect* given = nullptr;
+    dispatch(effEditGetRect, 0, 0, &given);
+    if (!given) return false;
+    rect = *given;
+    return true;
+}
+
+intptr_t PluginHost::openEditor(uintptr_t parentWindow, void* hostDisplay)
+{
+    if (!plugin || editorOpen) return 0;
+    intptr_t opened = dispatch(effEditOpen, 0, reinterpret_cast<intptr_t>(hostDisplay),
+                               reinterpret_cast<void*>(parentWindow));
+    editorOpen = opened != 0;
+    return opened;
+}
+
+void PluginHost::idleEditor()
+{
+    if (!editorOpen) return;
+    ++idleDepth;
+    dispatch(effEditIdle);
+    --idleDepth;
+}
+
+void PluginHost::closeEditor()
+{
+    if (!editorOpen) return;
+    editorOpen = false;
+    dispatch(effEditClose);
 }
 
 void PluginHost::queueMidi(int32_t deltaFrames, uint8_t status, uint8_t data1, uint8_t data2)
@@ -292,6 +326,15 @@ intptr_t PluginHost::answer(int32_t opcode, int32_t index, intptr_t value, void*
     {
     case audioMasterVersion:
         return answers.version;
+    case audioMasterIdle:
+        // Ardour runs its editor idle again from inside the plug-in's idle;
+        // one level deep, so that a plug-in that asks again cannot recurse.
+        if (editorOpen && idleDepth == 1)
+        {
+            ++nestedIdleCount;
+            idleEditor();
+        }
+        return 1;
     case audioMasterWantMidi:
     case audioMasterAutomate:
     case audioMasterBeginEdit:

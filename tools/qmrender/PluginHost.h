@@ -2,8 +2,10 @@
 // way a host does (dlopen, VSTPluginMain or main, the dispatcher), answers
 // the plug-in's callback (version, time info with tempo and position,
 // sample rate, block size, automation), hands over MIDI as VstEvents before
-// each block and collects the output. Used by qmrender and by tests that
-// load a real plug-in.
+// each block and collects the output. It also drives a plug-in's editor
+// through the editor opcodes the way Ardour does, answering audioMasterIdle
+// with a nested effEditIdle (EditorHost adds the X11 parent window). Used
+// by qmrender and by tests that load a real plug-in.
 #pragma once
 
 #include "platform/vst2/Vst2Abi.h"
@@ -127,6 +129,21 @@ public:
     int32_t numOutputs() const { return static_cast<int32_t>(outputs.size()); }
     float* output(int32_t channel) { return outputs[static_cast<size_t>(channel)].data(); }
 
+    // The editor, by its opcodes. editorRect is false when the plug-in gives
+    // no rectangle. openEditor hands the parent window id in ptr and the
+    // host's own connection in value (as Ardour passes its Display*; a
+    // plug-in must not read events from it) and returns the plug-in's
+    // answer: 1 when the editor opened. idleEditor sends one effEditIdle;
+    // an audioMasterIdle the plug-in sends during it is answered by one
+    // nested effEditIdle, as Ardour does, never deeper. closeEditor sends
+    // effEditClose once after a successful open.
+    bool editorRect(ERect& rect);
+    intptr_t openEditor(uintptr_t parentWindow, void* hostDisplay = nullptr);
+    void idleEditor();
+    void closeEditor();
+    bool editorIsOpen() const { return editorOpen; }
+    size_t nestedIdles() const { return nestedIdleCount; }
+
     // Every callback call since load (not the time and size queries, which
     // come every block), and the number of time queries.
     const std::vector<HostCall>& calls() const { return callLog; }
@@ -156,4 +173,7 @@ private:
     size_t dropped = 0;
     std::vector<HostCall> callLog;
     size_t timeQueryCount = 0;
+    bool editorOpen = false;
+    int idleDepth = 0; // effEditIdle calls in progress
+    size_t nestedIdleCount = 0;
 };

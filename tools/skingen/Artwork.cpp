@@ -175,6 +175,17 @@ Image paintKnobTick(const Theme& t)
 
 // ---- buttons and switches ------------------------------------------------
 
+double luma(Rgb c)
+{
+    return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+}
+
+// Lettering on a switch body: dark on light metal, light on dark.
+Rgb textOnMetal(const Theme& t)
+{
+    return luma(t.metal) > 0.5 ? darker(t.metal, 0.75) : t.tabText;
+}
+
 // A raised body filling a w by h image slot at (0, y).
 void buttonBody(cairo_t* cr, const Theme& t, double y, double w, double h, bool pressed)
 {
@@ -240,7 +251,7 @@ Image paintCheckbox(const Theme& t)
         setColour(cr, darker(t.well, 0.2));
         cairo_fill(cr);
         roundedRect(cr, 1.5, y + 1.5, s.width - 3, h - 3, 2);
-        cairo_set_source_rgba(cr, 1, 1, 1, t.darkCaps ? 0.35 : 0.12);
+        cairo_set_source_rgba(cr, 1, 1, 1, t.lightPanel ? 0.35 : 0.12);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
         if (state == 1)
@@ -272,7 +283,7 @@ Image paintSerPar(const Theme& t)
         buttonBody(cr, t, y, s.width, h, false);
         lamp(cr, t, 3.5, y + 3.5, 3, h - 7, true);
         setFont(cr, 7, Weight::Bold);
-        setColour(cr, t.tabText);
+        setColour(cr, textOnMetal(t));
         drawTextCentred(cr, names[state], 19, y + h / 2.0);
     }
     return cv.flatten(t.card);
@@ -302,7 +313,7 @@ Image paintSourceSwitch(const Theme& t)
                 cairo_fill(cr);
             }
             setFont(cr, 7, Weight::Bold);
-            setColour(cr, on ? darker(t.accent, 0.8) : t.tabText, on ? 1.0 : 0.55);
+            setColour(cr, on ? darker(t.accent, 0.8) : textOnMetal(t), on ? 1.0 : 0.6);
             drawTextCentred(cr, names[seg], x + w / 2, y + h / 2.0);
         }
         cairo_set_line_width(cr, 1);
@@ -347,7 +358,7 @@ void paintTab(cairo_t* cr, const Theme& t, double x, double y, double w, double 
         cairo_fill(cr);
     }
     setFont(cr, 8, Weight::Bold);
-    setColour(cr, look == 2 ? t.tabText : t.tabText, look == 0 ? 0.6 : 1.0);
+    setColour(cr, t.tabText, look == 0 ? 0.6 : 1.0);
     drawTextCentred(cr, text, w / 2, 3 + (h - 5) / 2.0);
     cairo_restore(cr);
 }
@@ -388,15 +399,16 @@ Image paintTrack(const Theme& t, SkinBitmap which, bool centreMark)
         else
             cairo_rectangle(cr, along, side, l, a);
     };
-    // Scale marks on both sides, eleven steps along the handle's travel.
+    // Scale marks on the outer side (left of a vertical track, under a
+    // horizontal one), eleven steps along the handle's travel.
     const double margin = 6;
     for (int k = 0; k <= 10; ++k)
     {
         const double at = std::round(margin + (len - 2 * margin) * k / 10.0);
         const bool major = k % 5 == 0;
-        setColour(cr, t.caption, major ? 0.7 : 0.4);
-        rect(at, 0, 1, major ? 3 : 2);
-        rect(at, across - (major ? 3 : 2), 1, major ? 3 : 2);
+        const double mark = major ? 3 : 2;
+        setColour(cr, t.caption, major ? 0.75 : 0.35);
+        rect(at, vertical ? 0 : across - mark, 1, mark);
     }
     // The slot.
     const double slot = 4;
@@ -585,15 +597,22 @@ Image paintXYPolar(const Theme& t)
     setColour(cr, t.screenInk, 0.9);
     cairo_arc(cr, c + 0.5, c + 0.5, 3, 0, 2 * M_PI);
     cairo_fill(cr);
-    // The angle runs from the top (0) anticlockwise round through the left (0.75).
+    // The angle grows clockwise: 0 at the top, 0.25 right, 0.5 below, 0.75
+    // left, back to 1 at the top; the visible quarter shows 0.75 to 1.
+    const double arc = 40, from = M_PI + 0.12, to = 1.5 * M_PI - 0.16;
     cairo_set_line_width(cr, 1.2);
-    cairo_arc_negative(cr, c + 0.5, c + 0.5, 40, -M_PI / 2 - 0.12, -M_PI + 0.15);
+    cairo_arc(cr, c + 0.5, c + 0.5, arc, from, to);
     cairo_stroke(cr);
-    arrow(cr, c + 0.5 - 40 * std::cos(0.15) + 0.2, c - 40 * std::sin(0.15) - 1, c + 0.5 - 40,
-          c + 2);
-    inkText(cr, t, "0.75", int(c) - 60, int(c) + 4, 7, Weight::Bold);
-    inkText(cr, t, "0", int(c) + 4, int(c) - 60, 7, Weight::Bold);
-    inkText(cr, t, "r", int(c) - 26, int(c) - 28, 7, Weight::Regular, 0.8);
+    const double tipX = c + 0.5 + arc * std::cos(to + 0.1),
+                 tipY = c + 0.5 + arc * std::sin(to + 0.1);
+    arrow(cr, c + 0.5 + arc * std::cos(to), c + 0.5 + arc * std::sin(to), tipX, tipY);
+    inkText(cr, t, "0.75", int(c) - 62, int(c) + 4, 7, Weight::Bold);
+    inkText(cr, t, "0 / 1", int(c) - 24, int(c) - 62, 7, Weight::Bold);
+    // The radius: 0 at the centre, 1 at an edge's middle, about 1.41 in a corner.
+    setColour(cr, t.screenInk, 0.8);
+    cairo_set_line_width(cr, 1);
+    arrow(cr, c - 4, c - 4, c - 48, c - 48);
+    inkText(cr, t, "r", int(c) - 40, int(c) - 56, 7, Weight::Regular, 0.9);
     inkText(cr, t, "POLAR", 8, 8, 7, Weight::Bold, 0.85);
     innerRim(cr, s.width, s.height);
     return cv.flatten(t.screenBottom);
@@ -709,7 +728,7 @@ void controlSurround(cairo_t* cr, const Theme& t, const layout::ControlRow& row,
         cairo_fill(cr);
         cairo_move_to(cr, r.left - 1, r.bottom + 1.5);
         cairo_line_to(cr, r.right + 1, r.bottom + 1.5);
-        cairo_set_source_rgba(cr, 1, 1, 1, t.darkCaps ? 0.6 : 0.08);
+        cairo_set_source_rgba(cr, 1, 1, 1, t.lightPanel ? 0.6 : 0.08);
         cairo_stroke(cr);
         if (row.cls == ControlClass::TextEdit)
         {
@@ -737,6 +756,75 @@ void controlSurround(cairo_t* cr, const Theme& t, const layout::ControlRow& row,
     }
 }
 
+// The little picture after a card's title, drawn as a line in its box.
+void paintIcon(cairo_t* cr, const Theme& t, layout::SectionIcon icon, const layout::Rect& box)
+{
+    using layout::SectionIcon;
+    const double x0 = box.left + 0.5, x1 = box.right - 0.5;
+    const double y0 = box.top + 0.5, y1 = box.bottom - 0.5;
+    const double w = x1 - x0, h = y1 - y0;
+    cairo_new_path(cr);
+    switch (icon)
+    {
+    case SectionIcon::Saw:
+        cairo_move_to(cr, x0, y1);
+        cairo_line_to(cr, x0 + w / 2, y0);
+        cairo_line_to(cr, x0 + w / 2, y1);
+        cairo_line_to(cr, x1, y0);
+        cairo_line_to(cr, x1, y1);
+        break;
+    case SectionIcon::Triangle:
+        cairo_move_to(cr, x0 + w * 0.2, y0);
+        cairo_line_to(cr, x0 + w * 0.8, y0 + h / 2);
+        cairo_line_to(cr, x0 + w * 0.2, y1);
+        cairo_close_path(cr);
+        break;
+    case SectionIcon::Lowpass:
+        cairo_move_to(cr, x0, y0 + h * 0.35);
+        cairo_line_to(cr, x0 + w * 0.45, y0 + h * 0.35);
+        cairo_curve_to(cr, x0 + w * 0.6, y0 + h * 0.35, x0 + w * 0.62, y0, x0 + w * 0.68, y0);
+        cairo_curve_to(cr, x0 + w * 0.74, y0, x0 + w * 0.78, y1, x1, y1);
+        break;
+    case SectionIcon::Envelope:
+        cairo_move_to(cr, x0, y1);
+        cairo_line_to(cr, x0 + w * 0.2, y0);
+        cairo_line_to(cr, x0 + w * 0.4, y0 + h * 0.45);
+        cairo_line_to(cr, x0 + w * 0.7, y0 + h * 0.45);
+        cairo_line_to(cr, x1, y1);
+        break;
+    case SectionIcon::Curve:
+        cairo_move_to(cr, x0, y1);
+        cairo_curve_to(cr, x0 + w * 0.1, y0, x0 + w * 0.3, y0, x0 + w * 0.5, y0 + h * 0.6);
+        cairo_curve_to(cr, x0 + w * 0.65, y1, x0 + w * 0.8, y0 + h * 0.2, x1, y0 + h * 0.4);
+        break;
+    case SectionIcon::Sine:
+        cairo_move_to(cr, x0, y0 + h / 2);
+        for (int i = 1; i <= 24; ++i)
+            cairo_line_to(cr, x0 + w * i / 24.0, y0 + h / 2 - h / 2 * std::sin(i * M_PI / 6));
+        break;
+    case SectionIcon::Steps:
+    {
+        // Notes of an arpeggio, up and back.
+        constexpr double kLevels[4] = {0.25, 0.6, 1.0, 0.6};
+        cairo_move_to(cr, x0, y1);
+        for (int i = 0; i < 4; ++i)
+        {
+            const double level = y1 - h * kLevels[i];
+            cairo_line_to(cr, x0 + w * i / 4.0, level);
+            cairo_line_to(cr, x0 + w * (i + 1) / 4.0, level);
+        }
+        cairo_line_to(cr, x1, y1);
+        break;
+    }
+    case SectionIcon::None:
+        return;
+    }
+    cairo_set_line_width(cr, 1.1);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    setColour(cr, t.title, 0.7);
+    cairo_stroke(cr);
+}
+
 void cardPath(cairo_t* cr, const layout::Rect& r)
 {
     roundedRect(cr, r.left, r.top, r.width(), r.height(), 5);
@@ -762,7 +850,7 @@ void paintCard(cairo_t* cr, const Theme& t, const layout::Section& s)
         }
     // A light top edge, as of a panel lit from above.
     cairo_set_line_width(cr, 1);
-    cairo_set_source_rgba(cr, 1, 1, 1, t.darkCaps ? 0.7 : 0.09);
+    cairo_set_source_rgba(cr, 1, 1, 1, t.lightPanel ? 0.7 : 0.09);
     cairo_move_to(cr, s.box.left + 5, s.box.top + 1.5);
     cairo_line_to(cr, s.box.right - 5, s.box.top + 1.5);
     cairo_stroke(cr);
@@ -851,6 +939,7 @@ Image paintPage(const Theme& t, std::span<const layout::ControlRow> rows,
         setColour(cr, t.title);
         cairo_move_to(cr, title.penX, title.penY);
         cairo_show_text(cr, title.text.c_str());
+        if (!title.icon.empty()) paintIcon(cr, t, s.icon, title.icon);
     }
     setCaptionFont(cr);
     setColour(cr, t.caption);

@@ -15,6 +15,8 @@ constexpr int kGapSide = 3;
 constexpr int kTitleInset = 5;
 constexpr int kBarWidth = 3; // the accent bar before a title, and the gap after it
 constexpr int kBarGap = 4;
+constexpr int kIconGap = 6; // between a title and its icon
+constexpr int kIconWidth = 18;
 
 layout::Rect inkBox(const cairo_text_extents_t& e, double penX, double penY)
 {
@@ -86,6 +88,12 @@ PlacedText placeTitle(cairo_t* cr, const layout::Section& section)
     placed.penY = std::round(section.box.top + kTitleInset - 1 + capHeight(cr));
     placed.ink = inkBox(e, placed.penX, placed.penY);
     placed.ink.left = left; // the bar belongs to the title
+    if (section.icon != layout::SectionIcon::None)
+    {
+        placed.icon = {placed.ink.right + kIconGap, placed.ink.top,
+                       placed.ink.right + kIconGap + kIconWidth, placed.ink.bottom};
+        placed.ink.right = placed.icon.right;
+    }
     return placed;
 }
 

@@ -7,6 +7,7 @@
 #include "tools/skingen/Canvas.h"
 #include "tools/skingen/Image.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -215,17 +216,23 @@ void composePage(cairo_t* cr, double ox, double oy, const Skin& skin, const Buil
                  layout::kSpinArrowWidth, layout::kSpinArrowHeight);
             break;
         }
+        // The kit's default colours: white text on black.
         case ControlClass::TextEdit:
-            menuText(cr, r, "Glass Choir", 0);
+            cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_fill(cr);
+            setFont(cr, 8, Weight::Regular);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            drawTextCentred(cr, "Glass Choir", r.left + r.width() / 2.0, r.top + r.height() / 2.0);
             break;
         case ControlClass::TextLabel:
             cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.width() - 1, r.height() - 1);
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_fill_preserve(cr);
-            setColour(cr, skin.entry.colour);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_set_line_width(cr, 1);
             cairo_stroke(cr);
             setFont(cr, 7, Weight::Regular);
-            setColour(cr, skin.entry.colour);
             drawTextCentred(cr, "1.250", r.left + r.width() / 2.0, r.top + r.height() / 2.0);
             break;
         case ControlClass::MultiEnvView:
@@ -291,13 +298,16 @@ bool writePng(cairo_t* cr, const std::string& path)
     return false;
 }
 
-// Lays out a gallery of images enlarged by scale in rows of the sheet's width.
+// Lays out a gallery of images in rows of the sheet's width, each enlarged
+// as far as fits a 160-pixel cell (at most four times); returns the y below.
 double gallery(cairo_t* cr, double y, double width,
-               const std::vector<std::pair<std::string, const Image*>>& images, double scale)
+               const std::vector<std::pair<std::string, const Image*>>& images)
 {
     double x = 20, rowHeight = 0;
     for (const auto& [name, img] : images)
     {
+        const double scale =
+            std::clamp(std::floor(160.0 / std::max(img->width, img->height)), 1.0, 4.0);
         const double w = img->width * scale, h = img->height * scale;
         const double cell = std::max(w, 90.0);
         if (x + cell > width - 20)
@@ -315,6 +325,38 @@ double gallery(cairo_t* cr, double y, double width,
         rowHeight = std::max(rowHeight, h);
     }
     return y + rowHeight + 30;
+}
+
+constexpr double kSheetWidth = 2 * layout::kEditorWidth + 60;
+
+// Draws the whole sheet; returns its height.
+double drawSheet(cairo_t* cr, const std::vector<Skin>& skins, const Builtins& builtins,
+                 const char* const (&builtinNames)[4])
+{
+    cairo_set_source_rgb(cr, 0.12, 0.12, 0.13);
+    cairo_paint(cr);
+    double y = 20;
+    for (const Skin& skin : skins)
+    {
+        label(cr, "Skin \"" + skin.entry.folder + "\"", 20, y + 14, 16, Weight::Bold);
+        y += 28;
+        composePage(cr, 20, y, skin, builtins, layout::kMainPageRows, SkinBitmap::Ui1);
+        composePage(cr, 40 + layout::kEditorWidth, y, skin, builtins, layout::kModPageRows,
+                    SkinBitmap::Ui2);
+        y += layout::kEditorHeight + 16;
+        std::vector<std::pair<std::string, const Image*>> images;
+        for (int i = 3; i < layout::kNumSkinBitmaps; ++i)
+            images.emplace_back(layout::kSkinBitmapFiles[i],
+                                &skin.files.at(layout::kSkinBitmapFiles[i]));
+        y = gallery(cr, y, kSheetWidth, images);
+    }
+    label(cr, "Built-in bitmaps", 20, y + 14, 16, Weight::Bold);
+    y += 30;
+    return gallery(cr, y, kSheetWidth,
+                   {{builtinNames[0], &builtins.digits},
+                    {builtinNames[1], &builtins.up},
+                    {builtinNames[2], &builtins.down},
+                    {builtinNames[3], &builtins.placeholder}});
 }
 } // namespace
 
@@ -359,39 +401,11 @@ bool writeContactSheet(const std::string& pngPath, const std::string& skinsFolde
         return false;
     }
 
-    const double width = 2 * layout::kEditorWidth + 60;
-    const double perSkin = layout::kEditorHeight + 1100; // the pages, then the galleries
-    Canvas sheet(int(width), int(skins.size() * perSkin + 260));
-    cairo_t* cr = sheet.cr();
-    cairo_set_source_rgb(cr, 0.12, 0.12, 0.13);
-    cairo_paint(cr);
-    double y = 20;
-    for (const Skin& skin : skins)
-    {
-        label(cr, "Skin \"" + skin.entry.folder + "\"", 20, y + 14, 16, Weight::Bold);
-        y += 28;
-        composePage(cr, 20, y, skin, builtins, layout::kMainPageRows, SkinBitmap::Ui1);
-        composePage(cr, 40 + layout::kEditorWidth, y, skin, builtins, layout::kModPageRows,
-                    SkinBitmap::Ui2);
-        y += layout::kEditorHeight + 16;
-        std::vector<std::pair<std::string, const Image*>> small, large;
-        for (int i = 3; i < layout::kNumSkinBitmaps; ++i)
-        {
-            const Image& img = skin.files.at(layout::kSkinBitmapFiles[i]);
-            (img.width > 120 ? large : small).emplace_back(layout::kSkinBitmapFiles[i], &img);
-        }
-        y = gallery(cr, y, width, small, 3);
-        y = gallery(cr, y, width, large, 1);
-    }
-    label(cr, "Built-in bitmaps", 20, y + 14, 16, Weight::Bold);
-    y += 30;
-    gallery(cr, y, width,
-            {{names[0], &builtins.digits},
-             {names[1], &builtins.up},
-             {names[2], &builtins.down},
-             {names[3], &builtins.placeholder}},
-            4);
-    bool written = writePng(cr, pngPath);
+    Canvas measure(1, 1);
+    const double height = drawSheet(measure.cr(), skins, builtins, names);
+    Canvas sheet{int(kSheetWidth), int(height)};
+    drawSheet(sheet.cr(), skins, builtins, names);
+    bool written = writePng(sheet.cr(), pngPath);
     // Each page at full size beside the sheet: <sheet>-<skin>-main.png, ...-mod.png.
     const std::string stem = pngPath.substr(0, pngPath.rfind('.'));
     for (const Skin& skin : skins)

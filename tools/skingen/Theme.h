@@ -38,24 +38,58 @@ struct Theme
     Rgb well;                                           // recessed displays and tracks
     Rgb screenTop, screenBottom, screenGrid, screenInk; // pad faces
     Rgb tabText;
-    bool darkCaps; // captions are darker than the card
+    bool lightPanel; // a light panel: dark captions, stronger white highlights
 };
 
 // A light silver panel with black knobs and lime lights; the menus' lime
 // is the colour the plug-in falls back to without a skin index.
 inline constexpr Theme kDefaultTheme{
-    "Default",     {204, 255, 84}, rgb(0xC9CDD2), rgb(0xA9AFB7), rgb(0x2B2F35), rgb(0x16181B),
-    rgb(0xDDE0E4), rgb(0xB4BAC1),  rgb(0x3E5A10), rgb(0x2F3338), rgb(0x9BE51F), rgb(0x202226),
-    rgb(0x3A3E44), rgb(0xC4C9CF),  rgb(0x25292E), rgb(0x1F2A1C), rgb(0x0E130D), rgb(0x34452E),
-    rgb(0xB6F04A), rgb(0xE4E8EC),  true,
+    .folder = "Default",
+    .menuColour = {204, 255, 84},
+    .backTop = rgb(0xC9CDD2),
+    .backBottom = rgb(0xA9AFB7),
+    .headerTop = rgb(0x2B2F35),
+    .headerBottom = rgb(0x16181B),
+    .card = rgb(0xDDE0E4),
+    .cardLine = rgb(0xB4BAC1),
+    .title = rgb(0x3E5A10),
+    .caption = rgb(0x2F3338),
+    .accent = rgb(0x9BE51F),
+    .knobSkirt = rgb(0x202226),
+    .knobCap = rgb(0x3A3E44),
+    .metal = rgb(0xC4C9CF),
+    .well = rgb(0x25292E),
+    .screenTop = rgb(0x1F2A1C),
+    .screenBottom = rgb(0x0E130D),
+    .screenGrid = rgb(0x34452E),
+    .screenInk = rgb(0xB6F04A),
+    .tabText = rgb(0xE4E8EC),
+    .lightPanel = true,
 };
 
 // A dark graphite panel with amber lights.
 inline constexpr Theme kMidnightTheme{
-    "Midnight",    {255, 176, 64}, rgb(0x22252A), rgb(0x121417), rgb(0x30343A), rgb(0x0C0D0F),
-    rgb(0x2C3036), rgb(0x3C4149),  rgb(0xFFB040), rgb(0xA9B1BB), rgb(0xFFA526), rgb(0x14161A),
-    rgb(0x2E3238), rgb(0x7C838C),  rgb(0x101215), rgb(0x241A0E), rgb(0x0F0B06), rgb(0x4A3517),
-    rgb(0xFFC15E), rgb(0xE8E2D6),  false,
+    .folder = "Midnight",
+    .menuColour = {255, 176, 64},
+    .backTop = rgb(0x22252A),
+    .backBottom = rgb(0x121417),
+    .headerTop = rgb(0x30343A),
+    .headerBottom = rgb(0x0C0D0F),
+    .card = rgb(0x2C3036),
+    .cardLine = rgb(0x3C4149),
+    .title = rgb(0xFFB040),
+    .caption = rgb(0xA9B1BB),
+    .accent = rgb(0xFFA526),
+    .knobSkirt = rgb(0x14161A),
+    .knobCap = rgb(0x2E3238),
+    .metal = rgb(0x7C838C),
+    .well = rgb(0x101215),
+    .screenTop = rgb(0x241A0E),
+    .screenBottom = rgb(0x0F0B06),
+    .screenGrid = rgb(0x4A3517),
+    .screenInk = rgb(0xFFC15E),
+    .tabText = rgb(0xE8E2D6),
+    .lightPanel = false,
 };
 
 inline constexpr const Theme* kThemes[] = {&kDefaultTheme, &kMidnightTheme};

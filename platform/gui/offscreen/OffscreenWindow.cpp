@@ -44,17 +44,10 @@ void OffscreenWindow::popupClosed(CMenuPopup& popup)
     invalidate(popup.rect().intersection(frame->getSurface().bounds()));
 }
 
-CRect OffscreenWindow::placePopup(const CRect& wanted)
+CRect OffscreenWindow::screenArea()
 {
-    // The frame is the whole screen here: keep the list inside it where it
-    // fits, flush left or top where it does not.
-    CRect r = wanted;
-    const CSurface& s = frame->getSurface();
-    if (r.right > s.width()) r.offset(s.width() - r.right, 0);
-    if (r.bottom > s.height()) r.offset(0, s.height() - r.bottom);
-    if (r.left < 0) r.offset(-r.left, 0);
-    if (r.top < 0) r.offset(0, -r.top);
-    return r;
+    // The frame is the whole screen here.
+    return frame->getSurface().bounds();
 }
 
 void OffscreenWindow::press(CPoint where, int32_t button, int32_t mods)
@@ -90,9 +83,8 @@ void OffscreenWindow::drag(CPoint from, CPoint to, int32_t mods, int32_t step)
     CPoint at = from;
     while (!(at == to))
     {
-        auto toward = [step](CCoord a, CCoord b) {
-            return a < b ? std::min(a + step, b) : std::max(a - step, b);
-        };
+        auto toward = [step](CCoord a, CCoord b)
+        { return a < b ? std::min(a + step, b) : std::max(a - step, b); };
         at = CPoint(toward(at.x, to.x), toward(at.y, to.y));
         moveTo(at);
     }
@@ -127,7 +119,8 @@ void OffscreenWindow::wheel(CPoint where, float distance)
 void OffscreenWindow::advancePasses(int32_t passes)
 {
     // Delivered a pass at a time, as a window system's idle would.
-    for (int32_t i = 0; i < passes; ++i) frame->advanceClock(kPassMilliseconds);
+    for (int32_t i = 0; i < passes; ++i)
+        frame->advanceClock(kPassMilliseconds);
 }
 
 CSurface OffscreenWindow::screen() const
@@ -145,8 +138,7 @@ CSurface OffscreenWindow::screen() const
 uint32_t OffscreenWindow::pixelAt(CPoint where) const
 {
     if (CMenuPopup* popup = frame->getPopup(); popup && popup->rect().pointInside(where))
-        return popup->getSurface().pixel(where.x - popup->rect().left,
-                                         where.y - popup->rect().top);
+        return popup->getSurface().pixel(where.x - popup->rect().left, where.y - popup->rect().top);
     return frame->getSurface().pixel(where.x, where.y);
 }
 

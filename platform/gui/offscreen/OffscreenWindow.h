@@ -22,7 +22,7 @@ public:
     void popupOpened(CMenuPopup& popup) override;
     void popupChanged(CMenuPopup& popup) override;
     void popupClosed(CMenuPopup& popup) override;
-    CRect placePopup(const CRect& wanted) override;
+    CRect screenArea() override;
     void setTextInput(bool active) override { textInput = active; }
 
     // Events as a user makes them; each runs the frame's handling at once

@@ -66,7 +66,8 @@ private:
         // Another connection's error: to the handler from before the first
         // trap (the traps inside it all point at this function).
         ErrorTrap* outermost = current;
-        while (outermost && outermost->outer) outermost = outermost->outer;
+        while (outermost && outermost->outer)
+            outermost = outermost->outer;
         XErrorHandler chained = outermost ? outermost->previous : nullptr;
         return chained ? chained(d, error) : 0;
     }
@@ -165,7 +166,7 @@ public:
     void popupOpened(CMenuPopup&) override {}
     void popupChanged(CMenuPopup&) override { popupDamaged = true; }
     void popupClosed(CMenuPopup&) override {}
-    CRect placePopup(const CRect& wanted) override;
+    CRect screenArea() override;
     void setTextInput(bool active) override { wantFocus = active; }
 
 private:
@@ -188,6 +189,8 @@ private:
     GC gc = nullptr;
     Visual* visual = nullptr;
     int depth = 0;
+    int screen = 0;
+    Window root = 0;
     XImage* image = nullptr;
     std::vector<uint32_t> imageBuffer;
     bool alive = true; // false once the window was destroyed under us
@@ -229,16 +232,17 @@ bool X11Window::build()
         alive = false;
         return false;
     }
-    int screen = DefaultScreen(display);
+    // The parent's screen, which need not be the display's default one.
+    screen = XScreenNumberOfScreen(parentAttributes.screen);
+    root = parentAttributes.root;
     visual = DefaultVisual(display, screen);
     depth = DefaultDepth(display, screen);
     XSetWindowAttributes attributes{};
     attributes.colormap = DefaultColormap(display, screen);
     attributes.border_pixel = 0;
     attributes.background_pixmap = None;
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
-                            StructureNotifyMask;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
     const CRect& size = frame->getViewSize();
     window = XCreateWindow(display, parent, size.left, size.top, unsigned(size.width()),
                            unsigned(size.height()), 0, depth, InputOutput, visual,
@@ -418,22 +422,15 @@ void X11Window::putPixels(Window target, const CSurface& pixels, const CRect& ar
               unsigned(area.width()), unsigned(area.height()));
 }
 
-CRect X11Window::placePopup(const CRect& wanted)
+CRect X11Window::screenArea()
 {
-    // Only reached from a press, which only comes in through idle.
+    // Only reached while a popup opens, from a press, which only comes in
+    // through idle.
     int rootX = 0, rootY = 0;
     Window child = 0;
-    Window root = DefaultRootWindow(display);
     XTranslateCoordinates(display, window, root, 0, 0, &rootX, &rootY, &child);
-    int screen = DefaultScreen(display);
-    CCoord screenWidth = DisplayWidth(display, screen), screenHeight = DisplayHeight(display, screen);
-    CRect r = wanted;
-    r.offset(rootX, rootY);
-    if (r.right > screenWidth) r.offset(screenWidth - r.right, 0);
-    if (r.bottom > screenHeight) r.offset(0, screenHeight - r.bottom);
-    if (r.left < 0) r.offset(-r.left, 0);
-    if (r.top < 0) r.offset(0, -r.top);
-    return r.offset(-rootX, -rootY);
+    return CRect(-rootX, -rootY, DisplayWidth(display, screen) - rootX,
+                 DisplayHeight(display, screen) - rootY);
 }
 
 void X11Window::destroyPopup()
@@ -455,13 +452,12 @@ void X11Window::syncPopup()
     popupArea = popup->rect();
     int rootX = 0, rootY = 0;
     Window child = 0;
-    Window root = DefaultRootWindow(display);
     XTranslateCoordinates(display, window, root, popupArea.left, popupArea.top, &rootX, &rootY,
                           &child);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.save_under = True;
-    attributes.colormap = DefaultColormap(display, DefaultScreen(display));
+    attributes.colormap = DefaultColormap(display, screen);
     attributes.border_pixel = 0;
     attributes.background_pixmap = None;
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;

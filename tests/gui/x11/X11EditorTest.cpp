@@ -3,7 +3,8 @@
 // backend's window, drawing, mouse, popup, keyboard focus, and its
 // refusals of a missing display and of bad parent ids.
 #include "GuiFixtureLayout.h"
-#include "XvfbServer.h"
+#include "support/WindowCapture.h"
+#include "support/XvfbServer.h"
 
 #include "platform/vst2/Vst2Abi.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,22 +29,11 @@ namespace
 
 using namespace gui_fixture;
 
-XvfbServer* gServer = nullptr;
-
-class ServerEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { gServer = new XvfbServer(); }
-    void TearDown() override
-    {
-        delete gServer;
-        gServer = nullptr;
-    }
-};
-const auto* gEnvironment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+const auto* gServer = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 struct HostCall
 {
+    AEffect* from;
     int32_t opcode;
     int32_t index;
     float value;
@@ -51,7 +42,7 @@ std::vector<HostCall> gCalls;
 AEffect* gEffect = nullptr;
 int gNestedIdles = 0;
 
-intptr_t host(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt)
+intptr_t host(AEffect* from, int32_t opcode, int32_t index, intptr_t, void*, float opt)
 {
     switch (opcode)
     {
@@ -65,7 +56,7 @@ intptr_t host(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float op
     case audioMasterAutomate:
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
-        gCalls.push_back({opcode, index, opt});
+        gCalls.push_back({from, opcode, index, opt});
         return 1;
     default:
         return 0;
@@ -79,10 +70,10 @@ class X11Editor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(gServer && !gServer->display().empty()) << "Xvfb did not start";
+        ASSERT_FALSE(XvfbEnvironment::displayName().empty()) << "Xvfb did not start";
         library = dlopen(QM_GUI_FIXTURE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
-        auto entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
+        entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
         ASSERT_NE(entry, nullptr);
         gCalls.clear();
         effect = gEffect = entry(host);
@@ -136,17 +127,20 @@ protected:
     }
 
     // XTest input at frame coordinates of the editor (inside the parent at
-    // its top-left).
+    // its top-left). Each waits until the server has taken the input, so the
+    // events are queued on the editor's connection before the next idle
+    // (whose drawing in turn is finished when idle returns, as the editor
+    // syncs with the server there).
     void moveTo(int x, int y)
     {
         XTestFakeMotionEvent(display, -1, kParentX + x, kParentY + y, CurrentTime);
-        XFlush(display);
+        XSync(display, False); // the server has handled it: its events wait for our idle
         idleFor(30);
     }
     void button(bool down)
     {
         XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-        XFlush(display);
+        XSync(display, False); // the server has handled it: its events wait for our idle
         idleFor(60);
     }
     void click(int x, int y)
@@ -160,19 +154,36 @@ protected:
         KeyCode code = XKeysymToKeycode(display, sym);
         XTestFakeKeyEvent(display, code, True, CurrentTime);
         XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XFlush(display);
+        XSync(display, False); // the server has handled it: its events wait for our idle
         idleFor(40);
     }
 
     // A pixel of the screen at frame coordinates of the editor.
     uint32_t screenPixel(int x, int y)
     {
-        XImage* image = XGetImage(display, DefaultRootWindow(display), kParentX + x,
-                                  kParentY + y, 1, 1, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display, DefaultRootWindow(display), kParentX + x, kParentY + y,
+                                  1, 1, AllPlanes, ZPixmap);
         if (!image) return 0xFFFFFFFF;
         uint32_t p = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
         XDestroyImage(image);
         return p;
+    }
+
+    // The screen around the editor (popups included, which are windows of
+    // their own) as a PNG in build/gui-artefacts/.
+    bool screenshot(const std::string& name, int width, int height)
+    {
+        WindowPixels screen = captureWindow(display, DefaultRootWindow(display));
+        if (screen.width < kParentX + width || screen.height < kParentY + height) return false;
+        WindowPixels part;
+        part.width = width;
+        part.height = height;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                part.pixels.push_back(screen.at(kParentX + x, kParentY + y));
+        std::string dir = std::string(QM_BINARY_DIR) + "/gui-artefacts";
+        std::filesystem::create_directories(dir);
+        return writePng(part, dir + "/" + name);
     }
 
     std::vector<HostCall> callsOf(int32_t opcode)
@@ -184,6 +195,7 @@ protected:
     }
 
     static constexpr int kParentX = 60, kParentY = 50;
+    VstPluginMainProc entry = nullptr;
     void* library = nullptr;
     AEffect* effect = nullptr;
     Display* display = nullptr;
@@ -214,9 +226,11 @@ TEST_F(X11Editor, KnobDragIsOneEditGestureWithAutomation)
     int cx = kKnobLeft + kKnobSize / 2, cy = kKnobTop + kKnobSize / 2;
     moveTo(cx, cy);
     button(true);
-    for (int up = 10; up <= 100; up += 10) moveTo(cx, cy - up);
+    for (int up = 10; up <= 100; up += 10)
+        moveTo(cx, cy - up);
     button(false);
-    std::vector<HostCall> begins = callsOf(audioMasterBeginEdit), ends = callsOf(audioMasterEndEdit),
+    std::vector<HostCall> begins = callsOf(audioMasterBeginEdit),
+                          ends = callsOf(audioMasterEndEdit),
                           automation = callsOf(audioMasterAutomate);
     ASSERT_EQ(begins.size(), 1u);
     ASSERT_EQ(ends.size(), 1u);
@@ -238,6 +252,7 @@ TEST_F(X11Editor, MenuPopupChoosesAnEntryAndAPressOutsideDismissesIt)
     // The popup is an override-redirect window on the root, over the editor.
     uint32_t under = screenPixel(kMenuLeft + 30, kMenuBottom + 1 + kMenuEntryHeight * 2 + 8);
     EXPECT_NE(under, kBackgroundColour);
+    EXPECT_TRUE(screenshot("x11-fixture-menu-open.png", kWidth + 40, kHeight + 40));
     click(kMenuLeft + 30, kMenuBottom + 1 + kMenuEntryHeight * 2 + 8); // "Square"
     std::vector<HostCall> automation = callsOf(audioMasterAutomate);
     ASSERT_EQ(automation.size(), 1u);
@@ -262,7 +277,8 @@ TEST_F(X11Editor, TextFieldTakesTypedKeysWhileEditing)
 {
     openEditor();
     click(kFieldLeft + 40, kFieldTop + 8);
-    for (KeySym k : {XK_h, XK_i, XK_BackSpace, XK_o}) typeKey(k);
+    for (KeySym k : {XK_h, XK_i, XK_BackSpace, XK_o})
+        typeKey(k);
     typeKey(XK_Return);
     char name[kVstMaxProgNameLen] = {};
     dispatch(effGetProgramName, 0, 0, name);
@@ -318,6 +334,104 @@ TEST_F(X11Editor, ParentDestroyedBeforeCloseEndsQuietly)
     // Open again in a new parent.
     openEditor();
     EXPECT_EQ(gNestedIdles, 0); // the editor never asks the host for idle
+}
+
+TEST_F(X11Editor, TwoInstancesHaveWindowsAndInputOfTheirOwn)
+{
+    openEditor();
+    AEffect* second = entry(host);
+    ASSERT_NE(second, nullptr);
+    auto call = [second](int32_t opcode, void* ptr = nullptr)
+    { return second->dispatcher(second, opcode, 0, 0, ptr, 0.0f); };
+    call(effOpen);
+    // The second editor's parent sits right of the first one.
+    constexpr int kOffset = kWidth + 60;
+    Window otherParent =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), kParentX + kOffset, kParentY,
+                            kWidth, kHeight, 0, 0, 0x101010);
+    XMapWindow(display, otherParent);
+    XSync(display, False);
+    ASSERT_EQ(call(effEditOpen, reinterpret_cast<void*>(uintptr_t(otherParent))), 1);
+    auto idleBoth = [&](int turns)
+    {
+        for (int i = 0; i < turns; ++i)
+        {
+            dispatch(effEditIdle);
+            call(effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    idleBoth(4);
+    int cx = kOffset + kKnobLeft + kKnobSize / 2, cy = kKnobTop + kKnobSize / 2;
+    XTestFakeMotionEvent(display, -1, kParentX + cx, kParentY + cy, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeMotionEvent(display, -1, kParentX + cx, kParentY + cy - 40, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    idleBoth(4);
+    std::vector<HostCall> automation = callsOf(audioMasterAutomate);
+    ASSERT_FALSE(automation.empty());
+    for (const HostCall& c : automation)
+        EXPECT_EQ(c.from, second);
+    EXPECT_NEAR(second->getParameter(second, kKnobParam), 0.45f, 1e-4);
+    EXPECT_NEAR(effect->getParameter(effect, kKnobParam), 0.25f, 1e-6);
+    EXPECT_EQ(screenPixel(kOffset + 5, 5), kBackgroundColour);
+    call(effEditClose);
+    call(effClose);
+    XDestroyWindow(display, otherParent);
+    // The first editor carries on.
+    click(kMenuLeft + 20, kMenuTop + 8);
+    click(kMenuLeft + 30, kMenuBottom + 1 + kMenuEntryHeight + 8); // "Saw"
+    ASSERT_EQ(callsOf(audioMasterAutomate).size(), automation.size() + 1);
+    EXPECT_EQ(callsOf(audioMasterAutomate).back().from, effect);
+}
+
+TEST_F(X11Editor, APopupNearTheScreenEdgeIsMovedOntoTheScreen)
+{
+    // The parent so far right and down that the menu's list would leave the
+    // screen on both sides.
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    XMoveWindow(display, parent, screenWidth - kMenuLeft - 30, screenHeight - kMenuBottom - 4);
+    XSync(display, False);
+    openEditor();
+    int menuX = screenWidth - 30 + 20, menuY = screenHeight - 4 - 8; // root coordinates
+    XTestFakeMotionEvent(display, -1, menuX, menuY, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    idleFor(80);
+    // The list: the one override-redirect window mapped on the root.
+    Window root, up, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &up, &children, &count);
+    XWindowAttributes list{};
+    int lists = 0;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display, children[i], &a) && a.override_redirect &&
+            a.map_state == IsViewable)
+        {
+            list = a;
+            ++lists;
+        }
+    }
+    XFree(children);
+    ASSERT_EQ(lists, 1);
+    EXPECT_GE(list.x, 0);
+    EXPECT_GE(list.y, 0);
+    EXPECT_LE(list.x + list.width, screenWidth);
+    EXPECT_LE(list.y + list.height, screenHeight);
+    EXPECT_EQ(list.height, kMenuEntries * kMenuEntryHeight + 2);
+    // Its entries are where it is drawn: the second one is "Saw".
+    XTestFakeMotionEvent(display, -1, list.x + 20, list.y + 1 + kMenuEntryHeight + 8, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    idleFor(80);
+    ASSERT_EQ(callsOf(audioMasterAutomate).size(), 1u);
+    EXPECT_NEAR(callsOf(audioMasterAutomate)[0].value, 1.0f / 3.0f, 1e-6);
 }
 
 } // namespace
