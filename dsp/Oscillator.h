@@ -8,12 +8,12 @@
 #pragma once
 
 #include "dsp/Buffers.h"
+#include "dsp/Globals.h"
 #include "dsp/VoiceBlockParams.h"
 #include "dsp/WaveSlot.h"
 
 #include <cstdint>
 
-constexpr int kOversampling = 4;
 constexpr int kControlPeriod = 128;
 constexpr int kMaxReadLevel = 8;
 

@@ -157,10 +157,8 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
     if (distOnOff && voiceRan)
     {
         // distRectify already holds the fold factor, 32 x DistRectify + 1.
-        distortion[0].process(mix0, kOversampling * n, distDrive, distTone, distBitCrush,
-                              distRectify);
-        distortion[1].process(mix1, kOversampling * n, distDrive, distTone, distBitCrush,
-                              distRectify);
+        FX_Distort::processPair(distortion[0], distortion[1], mix0, mix1, kOversampling * n,
+                                distDrive, distTone, distBitCrush, distRectify);
     }
 
     if (voiceRan)
@@ -189,6 +187,14 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
             multiEnv2Length);
 
     runEffects(n, out0, out1, usedDest);
+}
+
+void SynthEngine::clearVoicePath()
+{
+    for (FX_Distort& d : distortion)
+        d.clearHistory();
+    for (HalfbandDecimator& d : decimator)
+        d.clear();
 }
 
 void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* mix0,
@@ -234,14 +240,6 @@ void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* 
             }
 }
 
-void SynthEngine::clearVoicePath()
-{
-    for (FX_Distort& d : distortion)
-        d.clearHistory();
-    for (HalfbandDecimator& d : decimator)
-        d.clear();
-}
-
 void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* usedDest)
 {
     if (phaserOnOff && silentSamples < kPhaserSilenceLimit)
@@ -261,13 +259,12 @@ void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* use
         if (usedDest[modIndex(ModDestination::PhaserFreq)])
         {
             const float* sweep = modBuffers[modIndex(ModDestination::PhaserFreq)].out;
-            phaser[0].process(out0, n, sweep, phaserAmount);
-            phaser[1].process(out1, n, sweep, phaserAmount);
+            FX_Phaser::processPair(phaser[0], phaser[1], out0, out1, n, sweep, sweep, phaserAmount);
         }
         else
         {
-            phaser[0].process(out0, n, phaserLfo[0].output.out, phaserAmount);
-            phaser[1].process(out1, n, phaserLfo[1].output.out, phaserAmount);
+            FX_Phaser::processPair(phaser[0], phaser[1], out0, out1, n, phaserLfo[0].output.out,
+                                   phaserLfo[1].output.out, phaserAmount);
         }
     }
 
@@ -308,8 +305,7 @@ void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* use
 
     if (eqOnOff)
     {
-        eq[0].process(out0, n);
-        eq[1].process(out1, n);
+        FX_EQ::processPair(eq[0], eq[1], out0, out1, n);
     }
     if (reverbOnOff) reverb.process(out0, out1, n, reverbWet, reverbDry);
 }
@@ -325,9 +321,8 @@ void SynthEngine::runDelay(int n, float* out0, float* out1)
                                        (60.0f / effectiveTempo()) / kDelayLineSeconds
                                  : delayTime * delayTime;
     float* wet = scratch.out;
-    delayLine[0].process(out0, out0, n, time, delayFeedback, delayMix);
-    delayLine[2].process(out1, wet, n, time, 0.0f, 1.0f);
-    delayLine[1].process(wet, wet, n, time, delayFeedback, 1.0f);
+    FX_Delay::processStereo(delayLine[0], delayLine[2], delayLine[1], out0, out1, wet, n, time,
+                            delayFeedback, delayMix);
     for (int i = 0; i < n; ++i)
         out1[i] = (1.0f - delayMix) * out1[i] + delayMix * wet[i];
 }
