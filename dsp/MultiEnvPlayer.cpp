@@ -41,6 +41,16 @@ int runLength(double distance, double step, int lo, int remaining)
     return static_cast<int>(n);
 }
 
+// The point a fraction (0..1) of the way from a to b. The difference of two
+// finite points near the limits of the float type overflows; only then is
+// it worked in double, where the result lies between a and b.
+inline float between(float a, float b, float fraction)
+{
+    const float difference = b - a;
+    if (std::isfinite(difference)) return a + difference * fraction;
+    return static_cast<float>(a + (static_cast<double>(b) - a) * fraction);
+}
+
 // Inside the table (0 <= pos < kLastPoint) the player reads at pos +
 // j * step, from the sample index rather than a running sum, so that the
 // samples do not wait on one another. How many of those positions stay
@@ -77,14 +87,19 @@ void readInside(const float* points, double pos, double step, int run, float* ou
         const __m128 low = Lanes4::pairs(tables, k), high = Lanes4::pairs(tables, k + 2);
         const __m128 a = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 b = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-        _mm_storeu_ps(out + j, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction)));
+        const __m128 difference = _mm_sub_ps(b, a);
+        // A difference times zero is NaN only where the difference overflowed:
+        // those four take the scalar path, which works them in double.
+        const __m128 finite = _mm_cmpord_ps(_mm_mul_ps(difference, _mm_setzero_ps()),
+                                            _mm_setzero_ps());
+        if (_mm_movemask_ps(finite) != 0xF) break;
+        _mm_storeu_ps(out + j, _mm_add_ps(a, _mm_mul_ps(difference, fraction)));
     }
     for (; j < run; ++j)
     {
         const double at = pos + j * step;
         const int index = static_cast<int>(at);
-        const float fraction = static_cast<float>(at - index);
-        out[j] = points[index] + (points[index + 1] - points[index]) * fraction;
+        out[j] = between(points[index], points[index + 1], static_cast<float>(at - index));
     }
 }
 
@@ -210,15 +225,13 @@ void MultiEnvPlayer::render(int count)
             }
             else if (pos >= kLastPoint)
             {
-                value =
-                    points[kLastPoint - 1] + (points[kLastPoint] - points[kLastPoint - 1]) * 0.99f;
+                value = between(points[kLastPoint - 1], points[kLastPoint], 0.99f);
                 current = kTableEnd;
             }
             else
             {
                 const int index = static_cast<int>(pos);
-                const float fraction = static_cast<float>(pos - index);
-                value = points[index] + (points[index + 1] - points[index]) * fraction;
+                value = between(points[index], points[index + 1], static_cast<float>(pos - index));
                 current = pos;
             }
             out[written++] = value;
