@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite.
 #   tools/test.sh             Release build in build/
-#   tools/test.sh --sanitize  Debug build with ASan and UBSan in build-sanitize/,
-#                             built with clang, whose UBSan also checks array
-#                             bounds, with the fuzz targets and the host
-#                             torture test
+#   tools/test.sh --sanitize  Debug build (-O1) with ASan and UBSan in
+#                             build-sanitize/, built with clang, whose UBSan
+#                             also checks array bounds; it adds the fuzz targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh --tests
