@@ -134,13 +134,16 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
     bool voiceRan = false;
     bool someoneRecording = false;
     if (osc1Vol > 0.0f || osc2Vol > 0.0f || osc3Vol > 0.0f)
+    {
+        Voice* sounding[kNumVoices] = {};
+        int count = 0;
         for (Voice& v : voices)
-            if (v.active)
-            {
-                v.render(n, mix0, mix1);
-                voiceRan = true;
-                someoneRecording = someoneRecording || v.vectorPad.recording;
-            }
+            if (v.active) sounding[count++] = &v;
+        renderVoices(n, sounding, count, mix0, mix1);
+        voiceRan = count > 0;
+        for (int k = 0; k < count; ++k)
+            someoneRecording = someoneRecording || sounding[k]->vectorPad.recording;
+    }
 
     if (!voiceRan)
         voiceAge = 0;
@@ -192,6 +195,49 @@ void SynthEngine::clearVoicePath()
         d.clearHistory();
     for (HalfbandDecimator& d : decimator)
         d.clear();
+}
+
+void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* mix0,
+                               float* mix1)
+{
+    // The envelopes of all voices at once, four side by side.
+    uint8_t usedSource[kNumModSources];
+    Voice::sourcesInUse(*this, usedSource);
+    Envelope* envelopes[3 * kNumVoices];
+    int playing = 0;
+    for (int k = 0; k < count; ++k)
+        playing += sounding[k]->envelopesToRender(envelopes + playing, usedSource);
+    Envelope::renderLanes(envelopes, playing, n);
+    for (int k = 0; k < count; ++k)
+        sounding[k]->beginRender(n);
+    // Each oscillator of all voices at once, side by side in vector lanes.
+    for (int o : Voice::kOscillatorOrder)
+    {
+        Oscillator* running[kNumVoices];
+        const VoiceBlockParams* records[kNumVoices];
+        int m = 0;
+        for (int k = 0; k < count; ++k)
+            if (const VoiceBlockParams* record = sounding[k]->oscillatorRecord(o))
+            {
+                running[m] = &sounding[k]->osc[o];
+                records[m++] = record;
+            }
+        Oscillator::renderLanes(n, running, records, m);
+    }
+    for (int k = 0; k < count; ++k)
+        sounding[k]->finishRender(n, mix0, mix1);
+    // The engine's own readers of destinations (the free MultiEnvs' speed,
+    // phaser and chorus) see what the last voice to write each one wrote.
+    for (ModDestination d : {ModDestination::Multi1Speed, ModDestination::Multi2Speed,
+                             ModDestination::PhaserFreq, ModDestination::ChorusTime})
+        for (int k = count - 1; k >= 0; --k)
+            if (sounding[k]->dest.isWritten(d))
+            {
+                ModBuffer& shared = modBuffers[modIndex(d)];
+                shared.grow(n);
+                std::memcpy(shared.out, sounding[k]->dest.buffer(d), sizeof(float) * n);
+                break;
+            }
 }
 
 void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* usedDest)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 
 namespace
 {
@@ -24,11 +25,17 @@ struct Angle
     double co, si, w0;
 };
 
+// A band is designed at most at this fraction of the rate (0.5 is the
+// Nyquist frequency): at low rates 800 Hz would lie at or beyond it, where
+// sin w0 vanishes and the sections turn unstable.
+constexpr double kMaxBandFraction = 0.4;
+
 Angle bandAngle(double twoPiF0, int rateMultiplier)
 {
     // A rate of 0 has no meaning: design for 44100 Hz instead.
     const double hostRate = gSampleRate > 0 ? gSampleRate : 44100.0;
-    const double w0 = twoPiF0 / (hostRate * rateMultiplier);
+    const double w0 =
+        std::min(twoPiF0 / (hostRate * rateMultiplier), 2.0 * std::numbers::pi * kMaxBandFraction);
     return {std::cos(w0), std::sin(w0), w0};
 }
 

@@ -194,6 +194,39 @@ TEST(HalfbandDecimator, BlockSplitDoesNotChangeTheOutput)
     EXPECT_EQ(outB, outE);
 }
 
+// After clear() the decimator answers as a new one: nothing of the signal
+// before comes back.
+TEST(HalfbandDecimator, ClearForgetsTheSignalSoFar)
+{
+    constexpr int kFrames = 512;
+    auto loudThenImpulse = [](HalfbandDecimator& d, bool clearBetween)
+    {
+        std::vector<float> first(kFrames), second(kFrames);
+        for (int k = 0; k < kFrames; ++k)
+            first[k] = second[k] = std::sin(0.3f * static_cast<float>(k));
+        d.process(kFrames, first.data(), second.data());
+        if (clearBetween) d.clear();
+        std::vector<float> impulseFirst(kFrames, 0.0f), impulseSecond(kFrames, 0.0f);
+        impulseFirst[0] = 1.0f;
+        d.process(kFrames, impulseFirst.data(), impulseSecond.data());
+        impulseFirst.resize(kFrames / 2);
+        impulseSecond.resize(kFrames / 2);
+        impulseFirst.insert(impulseFirst.end(), impulseSecond.begin(), impulseSecond.end());
+        return impulseFirst;
+    };
+    HalfbandDecimator fresh;
+    std::vector<float> first(kFrames, 0.0f), second(kFrames, 0.0f);
+    first[0] = 1.0f;
+    fresh.process(kFrames, first.data(), second.data());
+    first.resize(kFrames / 2);
+    second.resize(kFrames / 2);
+    first.insert(first.end(), second.begin(), second.end());
+
+    HalfbandDecimator cleared, kept;
+    EXPECT_EQ(loudThenImpulse(cleared, true), first);
+    EXPECT_NE(loudThenImpulse(kept, false), first) << "the loud signal left nothing to forget";
+}
+
 // Against the filter written out at the full input rate, one channel at a
 // time: both branches' allpass sections in z^-2 over every input frame,
 // output j from branch A at frame 2j and branch B at frame 2j - 1. The
