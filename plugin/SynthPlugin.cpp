@@ -13,6 +13,8 @@
 namespace
 {
 const char* const kFactoryBankResource = "FactoryBank";
+// Its number among a Windows module's RCDATA resources.
+constexpr int kFactoryBankResourceId = 133;
 
 // Rates beyond this would size the delay lines past any sensible memory.
 constexpr float kMaxSampleRate = 1000000.0f;
@@ -24,7 +26,7 @@ SynthPlugin::SynthPlugin(audioMasterCallback audioMaster)
     events.clearEvents();
     programs = new (std::nothrow) ProgramRecord[kNumPrograms];
 
-    const ModuleResource bank = findResource(kFactoryBankResource);
+    const ModuleResource bank = findResource(kFactoryBankResource, kFactoryBankResourceId);
     if (bank.data != nullptr && programs != nullptr)
         loadChunk(bank.data, static_cast<int32_t>(bank.size), false);
     if (programs != nullptr) setProgram(0);

@@ -158,6 +158,16 @@ bool settingsFilePath(const char* key, char* path, size_t capacity)
     return true;
 }
 
+bool settingsKeyExists(const char* key)
+{
+    std::string path;
+    if (!keyFile(key, path)) return false;
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
 bool readSettingString(const char* key, const char* name, char* value, size_t capacity)
 {
     std::string text;

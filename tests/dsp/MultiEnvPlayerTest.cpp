@@ -469,7 +469,7 @@ TEST_F(MultiEnv, PresetFileRoundTrip)
     player.releases = 1;
 
     char name[kMultiEnvNameSize] = {};
-    std::snprintf(name, sizeof name, "%s", (dir.path / "lfo").c_str());
+    std::snprintf(name, sizeof name, "%s", (dir.path / "lfo").string().c_str());
     ASSERT_EQ(player.save(name), 1);
     EXPECT_EQ(fs::path(name), dir.path / "lfo.env");
 
@@ -511,7 +511,7 @@ TEST_F(MultiEnv, SaveNamesTheFileAsTheUserExpects)
     for (const Case& c : cases)
     {
         char name[kMultiEnvNameSize] = {};
-        std::snprintf(name, sizeof name, "%s", (dir.path / c.given).c_str());
+        std::snprintf(name, sizeof name, "%s", (dir.path / c.given).string().c_str());
         ASSERT_EQ(player.save(name), 1) << c.given;
         EXPECT_EQ(fs::path(name), dir.path / c.written);
         EXPECT_EQ(fs::file_size(dir.path / c.written), 1035u) << c.given;
@@ -528,11 +528,11 @@ TEST_F(MultiEnv, SaveNamesTheFileAsTheUserExpects)
     // Without a table, or into a folder that does not exist: 0.
     MultiEnvPlayer bare;
     char bareName[kMultiEnvNameSize] = {};
-    std::snprintf(bareName, sizeof bareName, "%s", (dir.path / "bare").c_str());
+    std::snprintf(bareName, sizeof bareName, "%s", (dir.path / "bare").string().c_str());
     EXPECT_EQ(bare.save(bareName), 0);
     EXPECT_FALSE(fs::exists(dir.path / "bare.env"));
     char missing[kMultiEnvNameSize] = {};
-    std::snprintf(missing, sizeof missing, "%s", (dir.path / "no" / "such").c_str());
+    std::snprintf(missing, sizeof missing, "%s", (dir.path / "no" / "such").string().c_str());
     EXPECT_EQ(player.save(missing), 0);
 }
 
@@ -583,7 +583,7 @@ TEST_F(MultiEnv, TruncatedPresetFileFillsWhatItHolds)
         player.loopEnd = 199;
         player.sync = 0;
         player.releases = 0;
-        ASSERT_EQ(player.load(file.c_str()), 1) << c.size;
+        ASSERT_EQ(player.load(file.string().c_str()), 1) << c.size;
         EXPECT_EQ(player.looped, c.looped ? 1 : 0) << c.size;
         EXPECT_EQ(player.loopStart, c.loopStart ? 12 : 99) << c.size;
         EXPECT_EQ(player.loopEnd, c.loopEnd ? 34 : 199) << c.size;
@@ -608,7 +608,7 @@ TEST_F(MultiEnv, DamagedPresetFileCannotIndexOutsideTheTable)
     const fs::path file = dir.path / "bad.env";
     writeBytes(file, image);
 
-    ASSERT_EQ(player.load(file.c_str()), 1);
+    ASSERT_EQ(player.load(file.string().c_str()), 1);
     EXPECT_EQ(player.loopStart, 0);
     EXPECT_EQ(player.loopEnd, 256);
     EXPECT_EQ(table[0], 0.0f);
@@ -619,9 +619,9 @@ TEST_F(MultiEnv, DamagedPresetFileCannotIndexOutsideTheTable)
 
     // Missing file or no table: 0, nothing changes.
     table[5] = 3.0f;
-    EXPECT_EQ(player.load((dir.path / "missing.env").c_str()), 0);
+    EXPECT_EQ(player.load((dir.path / "missing.env").string().c_str()), 0);
     EXPECT_EQ(player.loopEnd, 256);
     EXPECT_EQ(table[5], 3.0f);
     MultiEnvPlayer bare;
-    EXPECT_EQ(bare.load(file.c_str()), 0);
+    EXPECT_EQ(bare.load(file.string().c_str()), 0);
 }

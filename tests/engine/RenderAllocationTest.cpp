@@ -1,13 +1,14 @@
 // The render allocates nothing once the first block has sized its buffers.
 // The test executable counts every malloc, calloc and realloc (operator new
 // goes through malloc) by interposing them over the C library's; the
-// sanitizers own the allocator, so the count is only kept without them.
+// sanitizers own the allocator, and the Windows C runtime has no such entry
+// points, so the count is only kept on Linux without sanitizers.
 #include "EngineTestSupport.h"
 
 #include <atomic>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
 #define QM_COUNT_ALLOCATIONS 0
 #else
 #define QM_COUNT_ALLOCATIONS 1
