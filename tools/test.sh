@@ -2,6 +2,8 @@
 # Builds everything and runs the whole test suite.
 #   tools/test.sh             Release build in build/
 #   tools/test.sh --sanitize  Debug build with ASan and UBSan in build-sanitize/
+# The Release run then builds Quillmont.dll from the same tree and runs its
+# tests under wine (tools/test-windows.sh, build-win/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh --tests
@@ -17,3 +19,9 @@ fi
 cmake -S . -B "$dir" "${flags[@]}"
 cmake --build "$dir" -j"$(nproc)"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+if [ "$dir" = build ]; then
+  windows=0
+  bash tools/test-windows.sh "$dir" || windows=$?
+  # 77: the cross compiler or wine could not be installed; it said so.
+  [ "$windows" -eq 0 ] || [ "$windows" -eq 77 ] || exit "$windows"
+fi

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds Quillmont.dll and its tests with mingw-w64 (build-win/) and runs
+# them under wine in a scratch wine prefix, removed afterwards. The data
+# files the DLL embeds and installs come from a finished Linux build.
+#   tools/test-windows.sh [LINUX_BUILD_DIR]   (default build/)
+# Without the cross compiler or wine (tools/setup-deps.sh --tests installs
+# them) it says so and exits with 77, the code for a skipped test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+host_build=$(realpath "${1:-build}")
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "Windows tests skipped: $tool is missing (Debian packages g++-mingw-w64-x86-64-posix, wine)"
+    exit 77
+  fi
+done
+
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DQM_HOST_BUILD_DIR="$host_build"
+cmake --build build-win -j"$(nproc)"
+
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/qm-wine.XXXXXX")
+# No Mono or Gecko installer prompts in a fresh prefix, no debug chatter.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k 2> /dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+# The prefix is made once, before the suites start side by side.
+wineboot -i > /dev/null 2>&1
+status=0
+ctest --test-dir build-win --output-on-failure -j"$(nproc)" || status=$?
+wineserver -w
+exit "$status"
