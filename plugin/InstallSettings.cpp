@@ -1,6 +1,7 @@
 #include "plugin/InstallSettings.h"
 
 #include "platform/os/Module.h"
+#include "platform/os/RegularFile.h"
 #include "platform/os/UserSettings.h"
 #include "platform/vst2/AudioEffect.h"
 
@@ -89,7 +90,7 @@ InstallSettings::InstallSettings()
         char indexPath[kInstallPathSize];
         if (composePath(indexPath, "QMSkins\\skindex.txt"))
         {
-            if (FILE* file = std::fopen(indexPath, "r"))
+            if (FILE* file = openRegularFile(indexPath))
             {
                 readSkinIndex(file);
                 std::fclose(file);

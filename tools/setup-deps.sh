@@ -7,8 +7,10 @@ packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenc
 # Ardour (its plug-in scanner and its GUI) checks the library as a real
 # host sees it; the editor tests run on their own X server (xvfb) with real
 # input (XTest, xdotool); the Ardour GUI check reads window trees (xwininfo
-# in x11-utils) and session files (xmllint in libxml2-utils).
-[ "${1:-}" = "--tests" ] && packages+=(ardour xvfb xdotool x11-utils libxml2-utils)
+# in x11-utils) and session files (xmllint in libxml2-utils). Clang builds
+# the sanitizer suite and the fuzz targets (libFuzzer and the sanitizer
+# runtimes are in libclang-rt-14-dev).
+[ "${1:-}" = "--tests" ] && packages+=(ardour xvfb xdotool x11-utils libxml2-utils clang libclang-rt-14-dev)
 # The Windows build of the tests: the mingw-w64 cross compiler (posix
 # threads) and wine to run it. Optional: without them the Windows tests are
 # skipped with a message.

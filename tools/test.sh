@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite.
 #   tools/test.sh             Release build in build/
-#   tools/test.sh --sanitize  Debug build with ASan and UBSan in build-sanitize/
+#   tools/test.sh --sanitize  Debug build with ASan and UBSan in build-sanitize/,
+#                             built with clang, whose UBSan also checks array
+#                             bounds, with the fuzz targets and the host
+#                             torture test
 # The Release run then builds Quillmont.dll from the same tree and runs its
 # tests under wine (tools/test-windows.sh, build-win/).
 set -euo pipefail
@@ -9,7 +12,8 @@ cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh --tests
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-sanitize
-  flags=(-DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON)
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON
+         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
