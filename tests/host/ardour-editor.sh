@@ -160,7 +160,7 @@ cat >"$XDG_CONFIG_HOME/ardour7/config" <<'XML'
 XML
 
 # A private X server; -displayfd makes it pick a free display.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfbPid=$!
 for _ in $(seq 100); do grep -q . "$work/display" 2>/dev/null && break; sleep 0.1; done
 grep -q . "$work/display" || fail "Xvfb reported no display"
