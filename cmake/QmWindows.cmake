@@ -19,6 +19,7 @@ add_custom_target(qm_skins)
 
 add_subdirectory(platform/vst2)
 add_subdirectory(platform/os)
+add_subdirectory(platform/gui)
 add_subdirectory(dsp)
 add_subdirectory(fx)
 add_subdirectory(engine)
