@@ -24,6 +24,7 @@ add_subdirectory(dsp)
 add_subdirectory(fx)
 add_subdirectory(engine)
 add_subdirectory(plugin)
+add_subdirectory(editor)
 add_subdirectory(tools/qmrender)
 
 if(QM_BUILD_TESTS)

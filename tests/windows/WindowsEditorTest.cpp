@@ -2,13 +2,16 @@
 // fixture) under wine: opened in a hidden top-level window made as a host
 // makes its editor window, drawn, clicked and dragged through the window
 // procedure, its option menu's popup an owned top-level window; a bad
-// window handle makes the open fail.
+// window handle makes the open fail. Then Quillmont's own editor, painted
+// from its skin.
 #include "fixtures/GuiFixtureLayout.h"
 #include "tools/qmrender/PluginHost.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -191,4 +194,87 @@ TEST_F(WindowsEditorTest, ABadWindowHandleMakesOpenFail)
     }
     // The editor still opens afterwards in a good window.
     open();
+}
+
+namespace
+{
+
+// The pixels of a bitmap file as the system reads it (LoadImageA).
+std::vector<uint32_t> systemBitmap(const std::string& path, int& width, int& height)
+{
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    std::vector<uint32_t> pixels;
+    if (!bitmap) return pixels;
+    BITMAP info{};
+    GetObjectA(bitmap, sizeof info, &info);
+    width = info.bmWidth;
+    height = info.bmHeight;
+    BITMAPINFO layout{};
+    layout.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    layout.bmiHeader.biWidth = width;
+    layout.bmiHeader.biHeight = -height;
+    layout.bmiHeader.biPlanes = 1;
+    layout.bmiHeader.biBitCount = 32;
+    layout.bmiHeader.biCompression = BI_RGB;
+    pixels.resize(size_t(width) * size_t(height));
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, bitmap, 0, UINT(height), pixels.data(), &layout, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(bitmap);
+    for (uint32_t& p : pixels)
+        p &= 0xFFFFFF;
+    return pixels;
+}
+
+} // namespace
+
+// Quillmont.dll's own editor on the GDI backend: it opens in the host's
+// window at the size it reports and paints its main page from the skin's
+// bitmap files.
+TEST(QuillmontEditor, OpensInTheHostWindowAndPaintsTheMainPage)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("qm_editor_" + std::to_string(GetTickCount()));
+    fs::create_directories(folder);
+    fs::copy(fs::path(QM_PLUGIN_PATH).parent_path(), folder, fs::copy_options::recursive);
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Fernlight\\Quillmont");
+    {
+        HostWindow parent;
+        ASSERT_NE(parent.handle, nullptr);
+        PluginHost host;
+        ASSERT_TRUE(host.load((folder / "Quillmont.dll").string())) << host.error();
+        ASSERT_TRUE(host.start(44100.0, 256));
+        ERect rect{};
+        ASSERT_TRUE(host.editorRect(rect));
+        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+        EXPECT_EQ(width, 750);
+        EXPECT_EQ(height, 490);
+        ASSERT_EQ(host.openEditor(reinterpret_cast<uintptr_t>(parent.handle)), 1);
+        HWND editor = GetWindow(parent.handle, GW_CHILD);
+        ASSERT_NE(editor, nullptr);
+        for (int i = 0; i < 3; ++i)
+            host.idleEditor();
+
+        int pageWidth = 0, pageHeight = 0;
+        const std::vector<uint32_t> page =
+            systemBitmap((folder / "QMSkins" / "Default" / "ui1.bmp").string(), pageWidth, pageHeight);
+        ASSERT_GE(pageWidth, width);
+        ASSERT_GE(pageHeight, height);
+        const std::vector<uint32_t> shown = printed(editor, width, height);
+        ASSERT_EQ(shown.size(), size_t(width) * height);
+        // Most of the page is the page bitmap itself; the controls cover
+        // the rest.
+        size_t same = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                same += shown[size_t(y) * width + x] == page[size_t(y) * pageWidth + x];
+        EXPECT_GT(same, shown.size() / 2) << same << " of " << shown.size();
+        EXPECT_LT(same, shown.size()) << "no control drawn over the page";
+        host.closeEditor();
+        host.close();
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Fernlight\\Quillmont");
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
