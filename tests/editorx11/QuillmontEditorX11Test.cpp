@@ -284,8 +284,9 @@ TEST_F(QuillmontEditor, TwoInstancesAtOnceKeepTheirOwnPages)
     for (int attempt = 0; attempt < 3 && opened != 1; ++attempt) // as in open()
         opened = secondEditor.open("second");
     ASSERT_EQ(opened, 1) << secondEditor.error();
-    // Below the first, so that neither covers the other.
-    XMoveWindow(secondEditor.display(), secondEditor.window(), 0, 520);
+    // Below the first (its parent spans y 100 to 590), so that neither covers
+    // the other on the screen the pictures are read from.
+    XMoveWindow(secondEditor.display(), secondEditor.window(), 0, 600);
     XSync(secondEditor.display(), False);
     secondEditor.pump(200);
     editor->pump(100);
