@@ -172,10 +172,10 @@ Win32Window* Win32Window::create(CFrame* frame, void* parent)
 {
     HWND host = static_cast<HWND>(parent);
     if (!frame || !host || !IsWindow(host)) return nullptr;
+    // The backend counts as a window from here: its destructor unregisters.
     auto* backend = new Win32Window(frame, host);
     if (!registerClasses())
     {
-        unregisterClasses();
         delete backend;
         return nullptr;
     }
