@@ -42,7 +42,7 @@ done
 export DISPLAY=":$(head -n1 "$display_file")"
 rm -f "$display_file"
 # The prefix is made once, before the suites start side by side.
-wineboot -i > /dev/null 2>&1
+timeout 120 wineboot -i > /dev/null 2>&1 || true
 status=0
 ctest --test-dir build-win --output-on-failure -j"$(nproc)" || status=$?
 wineserver -w
