@@ -28,7 +28,14 @@ function(qm_test_suite name)
     QM_BUNDLE_DIR="${QM_BUNDLE_DIR}"
     QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QM_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  # Every parameterised case carries a readable name; CTest shows that name
-  # alone, not a byte dump of the case's value.
-  gtest_discover_tests(${target} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  if(CMAKE_CROSSCOMPILING)
+    # Under the emulator (wine) each start costs far more than a test: the
+    # suite runs as one CTest test.
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES TIMEOUT 600)
+  else()
+    # Every parameterised case carries a readable name; CTest shows that name
+    # alone, not a byte dump of the case's value.
+    gtest_discover_tests(${target} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  endif()
 endfunction()

@@ -71,6 +71,11 @@ FileDialogBackend chooseFileDialogBackend()
     return FileDialogBackend::Builtin;
 }
 
+std::unique_ptr<FileDialog> makeSystemFileDialog(FileDialogBackend backend)
+{
+    return std::make_unique<ProgramFileDialog>(backend);
+}
+
 std::vector<std::string> dialogArguments(FileDialogBackend backend, FileDialogKind kind,
                                          const char* initialName, unsigned long parentWindow)
 {

@@ -4,10 +4,14 @@
 // host call waits for the user. Backends: the desktop's own dialog program
 // (zenity, or kdialog under KDE), started without a shell and read through a
 // pipe, and a dialog drawn by the editor itself when neither is installed.
-// QM_FILE_DIALOG=zenity|kdialog|builtin picks one.
+// QM_FILE_DIALOG=zenity|kdialog|builtin picks one. On Windows the backend
+// is the system's common open and save dialog (CommonFileDialog.cpp),
+// modal as it is there: it has its answer when start returns.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <memory>
 #include <string>
@@ -35,6 +39,7 @@ enum class FileDialogBackend
     Zenity,
     KDialog,
     Builtin,
+    Common, // Windows: GetOpenFileNameA and GetSaveFileNameA
 };
 
 class FileDialog
@@ -59,8 +64,13 @@ protected:
 };
 
 // The backend QM_FILE_DIALOG names, else kdialog on a KDE desktop that has
-// it, else zenity when installed, else the built-in dialog.
+// it, else zenity when installed, else the built-in dialog. On Windows the
+// common dialog, unless QM_FILE_DIALOG=builtin.
 FileDialogBackend chooseFileDialogBackend();
+
+// The dialog of a backend other than Builtin: a dialog program on Linux,
+// the common dialog on Windows.
+std::unique_ptr<FileDialog> makeSystemFileDialog(FileDialogBackend backend);
 
 // The argument vector (program name first) that shows a dialog program.
 std::vector<std::string> dialogArguments(FileDialogBackend backend, FileDialogKind kind,
@@ -77,6 +87,7 @@ class CFrame;
 // replacing a file). Null without a frame.
 std::unique_ptr<FileDialog> makeBuiltinFileDialog(CFrame* frame);
 
+#ifndef _WIN32
 // A dialog program in a child process of its own.
 class ProgramFileDialog : public FileDialog
 {
@@ -103,3 +114,4 @@ private:
     std::string output;
     FileDialogState state = FileDialogState::Cancelled;
 };
+#endif

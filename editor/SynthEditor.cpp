@@ -864,7 +864,7 @@ void SynthEditor::startDialog(FileDialogKind kind)
     dialog.reset();
     if (backend != FileDialogBackend::Builtin)
     {
-        dialog = std::make_unique<ProgramFileDialog>(backend);
+        dialog = makeSystemFileDialog(backend);
         if (!dialog->start(kind, gEnvFileName, parent)) dialog.reset();
     }
     if (!dialog)

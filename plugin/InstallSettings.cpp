@@ -45,17 +45,6 @@ bool readColourByte(FILE* file, uint8_t& value)
     return true;
 }
 
-// The key exists when its settings file can be opened.
-bool settingsKeyExists()
-{
-    char path[kInstallPathSize * 4];
-    if (!settingsFilePath(kSettingsKey, path, sizeof path)) return false;
-    FILE* file = openRegularFile(path);
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
-
 // "InstallDir" with a closing separator; false when missing or when the
 // folder and its separator do not fit the buffer.
 bool readInstallDir(char (&folder)[kInstallPathSize])
@@ -89,7 +78,7 @@ int32_t readCurrentSkin()
 
 InstallSettings::InstallSettings()
 {
-    const bool keyExists = settingsKeyExists();
+    const bool keyExists = settingsKeyExists(kSettingsKey);
     if (!keyExists || !readInstallDir(installDir))
     {
         // The folder of the loaded library, so that a copied plug-in folder

@@ -14,6 +14,8 @@
 namespace
 {
 const char* const kFactoryBankResource = "FactoryBank";
+// Its number among a Windows module's RCDATA resources.
+constexpr int kFactoryBankResourceId = 133;
 
 // Rates the instrument works at: below the lowest its effects are not
 // designed for (bands at 800 Hz would pass the Nyquist frequency); beyond
@@ -28,7 +30,7 @@ SynthPlugin::SynthPlugin(audioMasterCallback audioMaster, EditorFactory makeEdit
     events.clearEvents();
     programs = new (std::nothrow) ProgramRecord[kNumPrograms];
 
-    const ModuleResource bank = findResource(kFactoryBankResource);
+    const ModuleResource bank = findResource(kFactoryBankResource, kFactoryBankResourceId);
     if (bank.data != nullptr && programs != nullptr)
         loadChunk(bank.data, static_cast<int32_t>(bank.size), false);
     if (programs != nullptr) setProgram(0);

@@ -11,14 +11,25 @@ packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenc
 # files (xmllint in libxml2-utils). Clang builds the sanitizer suite and the
 # fuzz targets (libFuzzer and the sanitizer runtimes are in libclang-rt-14-dev).
 [ "${1:-}" = "--tests" ] && packages+=(ardour xvfb xdotool x11-utils libxml2-utils zenity clang libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
+# The Windows build of the tests: the mingw-w64 cross compiler (posix
+# threads) and wine to run it. Optional: without them the Windows tests are
+# skipped with a message.
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+# Installs those of the given packages that are not installed yet.
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
   echo "Installing: ${missing[*]}"
-  SUDO=""
+  local SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  $SUDO apt-get update -q &&
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+install_missing "${packages[@]}"
+if [ "${1:-}" = "--tests" ]; then
+  install_missing "${windows_packages[@]}" ||
+    echo "warning: ${windows_packages[*]} could not be installed; the Windows tests will be skipped"
 fi

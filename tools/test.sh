@@ -4,6 +4,9 @@
 #   tools/test.sh --sanitize  Debug build (-O1) with ASan and UBSan in
 #                             build-sanitize/, built with clang, whose UBSan
 #                             also checks array bounds; it adds the fuzz targets
+#                             (and the host torture test)
+# The Release run then builds Quillmont.dll from the same tree and runs its
+# tests under wine (tools/test-windows.sh, build-win/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh --tests
@@ -20,3 +23,9 @@ fi
 cmake -S . -B "$dir" "${flags[@]}"
 cmake --build "$dir" -j"$(nproc)"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+if [ "$dir" = build ]; then
+  windows=0
+  bash tools/test-windows.sh "$dir" || windows=$?
+  # 77: the cross compiler or wine could not be installed; it said so.
+  [ "$windows" -eq 0 ] || [ "$windows" -eq 77 ] || exit "$windows"
+fi

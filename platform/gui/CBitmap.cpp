@@ -5,6 +5,12 @@
 #include "platform/gui/CDrawContext.h"
 #include "platform/os/Resources.h"
 
+#ifdef _WIN32
+#include "platform/os/Module.h"
+
+#include <windows.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,12 +23,49 @@ namespace
 // bits) with its headers; a bigger file is no bitmap of ours.
 constexpr long kMaxFileBytes = 4096L * 4096L * 4L + 65536L;
 
+#ifdef _WIN32
+// A Windows module's BITMAP resource through LoadBitmapA, its size from
+// GetObjectA and its pixels from GetDIBits as 32-bit rows from the top.
+bool decodeResource(int32_t id, CSurface& out)
+{
+    HBITMAP bitmap = LoadBitmapA(currentModule(), MAKEINTRESOURCEA(id));
+    if (!bitmap) return false;
+    BITMAP info{};
+    bool ok = GetObjectA(bitmap, sizeof info, &info) == int(sizeof info) && info.bmWidth > 0 &&
+              info.bmHeight > 0 && info.bmWidth <= 4096 && info.bmHeight <= 4096;
+    if (ok)
+    {
+        CSurface pixels(info.bmWidth, info.bmHeight);
+        BITMAPINFO layout{};
+        layout.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        layout.bmiHeader.biWidth = info.bmWidth;
+        layout.bmiHeader.biHeight = -info.bmHeight;
+        layout.bmiHeader.biPlanes = 1;
+        layout.bmiHeader.biBitCount = 32;
+        layout.bmiHeader.biCompression = BI_RGB;
+        HDC screen = GetDC(nullptr);
+        ok = GetDIBits(screen, bitmap, 0, UINT(info.bmHeight), pixels.row(0), &layout,
+                       DIB_RGB_COLORS) == info.bmHeight;
+        ReleaseDC(nullptr, screen);
+        if (ok)
+        {
+            for (int32_t y = 0; y < pixels.height(); ++y)
+                for (int32_t x = 0; x < pixels.width(); ++x)
+                    pixels.row(y)[x] &= 0xFFFFFF; // no alpha in our pixels
+            out = std::move(pixels);
+        }
+    }
+    DeleteObject(bitmap);
+    return ok;
+}
+#else
 bool decodeResource(int32_t id, CSurface& out)
 {
     std::string name = "Bitmap" + std::to_string(id);
     ModuleResource resource = findResource(name.c_str());
     return resource.data && decodeBmp(resource.data, resource.size, out);
 }
+#endif
 
 bool readFile(const char* path, std::vector<uint8_t>& bytes)
 {

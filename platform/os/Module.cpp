@@ -1,4 +1,4 @@
-// Module folder through dladdr(3) and realpath(3); bounded path joining.
+// Module folder through dladdr(3) and realpath(3).
 #include "platform/os/Module.h"
 
 #include <climits>
@@ -55,29 +55,4 @@ bool moduleFolderOf(const void* address, char* folder, size_t capacity)
 bool moduleFolder(char* folder, size_t capacity)
 {
     return moduleFolderOf(reinterpret_cast<const void*>(&moduleFolder), folder, capacity);
-}
-
-bool joinPath(char* path, size_t capacity, const char* folder, const char* relative)
-{
-    if (!path || !folder || !relative)
-    {
-        clear(path, capacity);
-        return false;
-    }
-    size_t folderLength = std::strlen(folder);
-    size_t relativeLength = std::strlen(relative);
-    bool needsSeparator = folderLength > 0 && folder[folderLength - 1] != kPathSeparator;
-    size_t total = folderLength + (needsSeparator ? 1 : 0) + relativeLength;
-    if (total + 1 > capacity)
-    {
-        clear(path, capacity);
-        return false;
-    }
-    std::memmove(path, folder, folderLength);
-    size_t at = folderLength;
-    if (needsSeparator) path[at++] = kPathSeparator;
-    for (size_t i = 0; i < relativeLength; ++i)
-        path[at++] = relative[i] == '\\' ? kPathSeparator : relative[i];
-    path[at] = 0;
-    return true;
 }

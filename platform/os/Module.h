@@ -1,11 +1,23 @@
-// The loaded module (shared library or executable) that holds this code,
-// the stand-in for a Windows module handle: its folder, and path joining
-// with the platform separator.
+// The loaded module (shared library or executable) that holds this code:
+// its folder, and path joining with the platform separator. On Linux this
+// is the stand-in for a Windows module handle; on Windows the plug-in
+// library's entry records its handle in hInstance.
 #pragma once
 
 #include <cstddef>
 
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+
+struct HINSTANCE__;
+// The plug-in library's module handle, kept by DllMain for every reason;
+// null in a program that is not such a library.
+extern HINSTANCE__* hInstance;
+// hInstance when set, else the module that contains this code.
+HINSTANCE__* currentModule();
+#else
 inline constexpr char kPathSeparator = '/';
+#endif
 
 // The folder of the module that contains `address`, with symbolic links
 // resolved and a closing separator. False (and an empty text when capacity

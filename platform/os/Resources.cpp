@@ -28,7 +28,7 @@ extern "C"
     extern ResourceEntry __stop_qm_resources[] __attribute__((visibility("hidden")));
 }
 
-ModuleResource findResource(const char* name)
+ModuleResource findResource(const char* name, int /*windowsId*/)
 {
     if (name)
         for (const ResourceEntry* entry = __start_qm_resources; entry < __stop_qm_resources;

@@ -14,5 +14,7 @@ struct ModuleResource
 };
 
 // The resource embedded under `name` in this module; data null when none.
-// The data lives as long as the module and is read-only.
-ModuleResource findResource(const char* name);
+// The data lives as long as the module and is read-only. A Windows module
+// knows a resource embedded with an ID by that number, `windowsId`, and
+// others by name; 0 looks up the name.
+ModuleResource findResource(const char* name, int windowsId = 0);

@@ -159,6 +159,16 @@ bool settingsFilePath(const char* key, char* path, size_t capacity)
     return true;
 }
 
+bool settingsKeyExists(const char* key)
+{
+    std::string path;
+    if (!keyFile(key, path)) return false;
+    FILE* file = openRegularFile(path.c_str());
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
 bool readSettingString(const char* key, const char* name, char* value, size_t capacity)
 {
     std::string text;

@@ -1,7 +1,10 @@
-// The current user's settings, in the place where the Windows build keeps
-// them in the registry: a key such as "Software\Fernlight\Quillmont" is a
-// small text file, $XDG_CONFIG_HOME/Fernlight/Quillmont.conf (else
-// ~/.config/...), of "Name=value" lines, one per value; lines starting with
+// The current user's settings. On Windows these are the registry values of
+// a key under HKEY_CURRENT_USER (win32/UserSettings.cpp: text values are
+// REG_SZ, numbers REG_DWORD, and a value of another type or too long for
+// the buffer counts as missing). On Linux a key such as
+// "Software\Fernlight\Quillmont" is a small text file,
+// $XDG_CONFIG_HOME/Fernlight/Quillmont.conf (else ~/.config/...), of
+// "Name=value" lines, one per value; lines starting with
 // '#' or ';' are comments. Every operation fails silently with false, as a
 // registry call would, and leaves its output untouched then. Writes go to a
 // temporary file that is renamed into place, so a failed or interrupted
@@ -11,9 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifndef _WIN32
 // The file that holds the key's values; false when the key is not a usable
 // path ("..", empty parts) or no configuration folder is known.
 bool settingsFilePath(const char* key, char* path, size_t capacity);
+#endif
+
+// True when the key exists and can be read (on Linux: its file opens).
+bool settingsKeyExists(const char* key);
 
 // Reads a value as text. False when the file or the value is missing or the
 // text and its NUL do not fit into `capacity` bytes.

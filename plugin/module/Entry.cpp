@@ -6,6 +6,20 @@
 
 #include <new>
 
+#ifdef _WIN32
+#include "platform/os/Module.h"
+
+#include <windows.h>
+
+// Keeps the module handle for every reason, before main can run, so that
+// the install folder and the resources are found in this library.
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD /*reason*/, LPVOID /*reserved*/)
+{
+    hInstance = module;
+    return TRUE;
+}
+#endif
+
 namespace
 {
 AEffect* createPlugin(audioMasterCallback host)

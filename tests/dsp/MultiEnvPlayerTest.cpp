@@ -470,7 +470,7 @@ TEST_F(MultiEnv, PresetFileRoundTrip)
     player.releases = 1;
 
     char name[kMultiEnvNameSize] = {};
-    std::snprintf(name, sizeof name, "%s", (dir.path / "lfo").c_str());
+    std::snprintf(name, sizeof name, "%s", (dir.path / "lfo").string().c_str());
     ASSERT_EQ(player.save(name), 1);
     EXPECT_EQ(fs::path(name), dir.path / "lfo.env");
 
@@ -512,7 +512,7 @@ TEST_F(MultiEnv, SaveNamesTheFileAsTheUserExpects)
     for (const Case& c : cases)
     {
         char name[kMultiEnvNameSize] = {};
-        std::snprintf(name, sizeof name, "%s", (dir.path / c.given).c_str());
+        std::snprintf(name, sizeof name, "%s", (dir.path / c.given).string().c_str());
         ASSERT_EQ(player.save(name), 1) << c.given;
         EXPECT_EQ(fs::path(name), dir.path / c.written);
         EXPECT_EQ(fs::file_size(dir.path / c.written), 1035u) << c.given;
@@ -529,11 +529,11 @@ TEST_F(MultiEnv, SaveNamesTheFileAsTheUserExpects)
     // Without a table, or into a folder that does not exist: 0.
     MultiEnvPlayer bare;
     char bareName[kMultiEnvNameSize] = {};
-    std::snprintf(bareName, sizeof bareName, "%s", (dir.path / "bare").c_str());
+    std::snprintf(bareName, sizeof bareName, "%s", (dir.path / "bare").string().c_str());
     EXPECT_EQ(bare.save(bareName), 0);
     EXPECT_FALSE(fs::exists(dir.path / "bare.env"));
     char missing[kMultiEnvNameSize] = {};
-    std::snprintf(missing, sizeof missing, "%s", (dir.path / "no" / "such").c_str());
+    std::snprintf(missing, sizeof missing, "%s", (dir.path / "no" / "such").string().c_str());
     EXPECT_EQ(player.save(missing), 0);
 }
 
@@ -584,7 +584,7 @@ TEST_F(MultiEnv, TruncatedPresetFileFillsWhatItHolds)
         player.loopEnd = 199;
         player.sync = 0;
         player.releases = 0;
-        ASSERT_EQ(player.load(file.c_str()), 1) << c.size;
+        ASSERT_EQ(player.load(file.string().c_str()), 1) << c.size;
         EXPECT_EQ(player.looped, c.looped ? 1 : 0) << c.size;
         EXPECT_EQ(player.loopStart, c.loopStart ? 12 : 99) << c.size;
         EXPECT_EQ(player.loopEnd, c.loopEnd ? 34 : 199) << c.size;
@@ -609,7 +609,7 @@ TEST_F(MultiEnv, DamagedPresetFileCannotIndexOutsideTheTable)
     const fs::path file = dir.path / "bad.env";
     writeBytes(file, image);
 
-    ASSERT_EQ(player.load(file.c_str()), 1);
+    ASSERT_EQ(player.load(file.string().c_str()), 1);
     EXPECT_EQ(player.loopStart, 0);
     EXPECT_EQ(player.loopEnd, 256);
     EXPECT_EQ(table[0], 0.0f);
@@ -620,11 +620,11 @@ TEST_F(MultiEnv, DamagedPresetFileCannotIndexOutsideTheTable)
 
     // Missing file or no table: 0, nothing changes.
     table[5] = 3.0f;
-    EXPECT_EQ(player.load((dir.path / "missing.env").c_str()), 0);
+    EXPECT_EQ(player.load((dir.path / "missing.env").string().c_str()), 0);
     EXPECT_EQ(player.loopEnd, 256);
     EXPECT_EQ(table[5], 3.0f);
     MultiEnvPlayer bare;
-    EXPECT_EQ(bare.load(file.c_str()), 0);
+    EXPECT_EQ(bare.load(file.string().c_str()), 0);
 }
 
 // Points from a file are limited to the 0..1 a drawn curve or a program's
@@ -651,7 +651,7 @@ TEST_F(MultiEnv, PresetPointsAreLimitedToTheCurveRange)
     writeBytes(file, image);
     ASSERT_EQ(image.size(), 41u);
 
-    ASSERT_EQ(player.load(file.c_str()), 1);
+    ASSERT_EQ(player.load(file.string().c_str()), 1);
     for (size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(table[i], expected[i]) << "point " << i;
     player.setRate(2000.0f);

@@ -1,7 +1,8 @@
 // The render allocates nothing once the first block has sized its buffers.
 // The test executable counts every malloc, calloc and realloc (operator new
 // goes through malloc) by interposing them over the C library's; the
-// sanitizers own the allocator, so the count is only kept without them.
+// sanitizers own the allocator, and the Windows C runtime has no such entry
+// points, so the count is only kept on Linux without sanitizers.
 #include "EngineTestSupport.h"
 
 #include <atomic>
@@ -13,7 +14,7 @@
 #define QM_UNDER_ASAN 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__) || defined(QM_UNDER_ASAN)
+#if defined(__SANITIZE_ADDRESS__) || defined(QM_UNDER_ASAN) || defined(_WIN32)
 #define QM_COUNT_ALLOCATIONS 0
 #else
 #define QM_COUNT_ALLOCATIONS 1

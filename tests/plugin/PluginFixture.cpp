@@ -9,12 +9,34 @@
 #include <filesystem>
 #include <fstream>
 
+#ifdef _WIN32
+#include "plugin/InstallSettings.h"
+
+#include <random>
+
+#include <windows.h>
+
+// A folder of a fresh random name (create_directory refuses one that
+// exists).
+TempFolder::TempFolder()
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path.empty(); ++attempt)
+    {
+        const auto candidate = std::filesystem::temp_directory_path() /
+                               ("qm_plugin_test_" + std::to_string(random()));
+        std::error_code failed;
+        if (std::filesystem::create_directory(candidate, failed)) path = candidate.string();
+    }
+}
+#else
 TempFolder::TempFolder()
 {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "qm_plugin_test_XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) path = pattern;
 }
+#endif
 
 TempFolder::~TempFolder()
 {
@@ -93,7 +115,13 @@ void PluginTest::SetUp()
     ASSERT_FALSE(temp.path.empty());
     installDir = temp / "install";
     std::filesystem::create_directories(installDir);
+#ifdef _WIN32
+    // A fresh start: the plug-in's registry key gone (the test runs in a
+    // scratch wine prefix).
+    RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+#else
     setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
+#endif
 }
 
 void PluginTest::loadPlugin(bool withWaveRom, int32_t blockSize)

@@ -5,8 +5,7 @@
 #include "tools/qmrender/MidiFile.h"
 #include "tools/qmrender/PluginHost.h"
 #include "tools/qmrender/SongRenderer.h"
-
-#include <sndfile.h>
+#include "tools/qmrender/WavFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -247,13 +246,9 @@ int main(int argc, char** argv)
     PluginHost host;
     if (!host.load(pluginPath)) return fail(host.error());
 
-    SF_INFO format{};
-    format.samplerate = static_cast<int>(options.sampleRate);
-    format.channels = 2;
-    format.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-    SNDFILE* wav = sf_open(outputPath.c_str(), SFM_WRITE, &format);
-    if (!wav) return fail("cannot write " + outputPath + ": " + sf_strerror(nullptr));
-    sf_command(wav, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    WavFile wav;
+    if (!wav.open(outputPath, static_cast<int32_t>(options.sampleRate)))
+        return fail("cannot write " + outputPath + ": " + wav.error());
 
     std::vector<float> interleaved(static_cast<size_t>(options.blockSize) * 2);
     float peak = 0.0f;
@@ -267,7 +262,7 @@ int main(int argc, char** argv)
             for (float sample : {left[i], right[i]})
                 peak = std::isnan(sample) ? INFINITY : std::max(peak, std::fabs(sample));
         }
-        return sf_writef_float(wav, interleaved.data(), frames) == frames;
+        return wav.write(interleaved.data(), frames);
     };
     ProgressBar bar(!quiet && isatty(STDERR_FILENO));
     auto progress = [&](int64_t done, int64_t total) { bar.show(done, total, options.sampleRate); };
@@ -286,7 +281,7 @@ int main(int argc, char** argv)
              ", above full scale: the WAV file is clipped there");
     }
     host.close();
-    bool closed = sf_close(wav) == 0;
+    bool closed = wav.close();
     if (!rendered || !closed)
     {
         std::remove(outputPath.c_str());

@@ -5,7 +5,52 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
+
+// The library calls of the platform: dlopen(3) on Linux, LoadLibraryA on
+// Windows.
+namespace
+{
+#ifdef _WIN32
+void* openLibrary(const std::string& path, std::string& reason)
+{
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (!module) reason = "Windows error " + std::to_string(GetLastError());
+    return reinterpret_cast<void*>(module);
+}
+void* librarySymbol(void* library, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void closeLibrary(void* library)
+{
+    FreeLibrary(static_cast<HMODULE>(library));
+}
+#else
+void* openLibrary(const std::string& path, std::string& reason)
+{
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+    {
+        const char* text = dlerror();
+        reason = text ? text : "unknown error";
+    }
+    return library;
+}
+void* librarySymbol(void* library, const char* name)
+{
+    return dlsym(library, name);
+}
+void closeLibrary(void* library)
+{
+    dlclose(library);
+}
+#endif
+} // namespace
 
 namespace
 {
@@ -41,15 +86,15 @@ bool PluginHost::load(const std::string& path)
 {
     close();
     lastError.clear();
-    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    library = openLibrary(path, reason);
     if (!library)
     {
-        const char* reason = dlerror();
-        lastError = "cannot load " + path + ": " + (reason ? reason : "unknown error");
+        lastError = "cannot load " + path + ": " + reason;
         return false;
     }
-    auto entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
-    if (!entry) entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "main"));
+    auto entry = reinterpret_cast<VstPluginMainProc>(librarySymbol(library, "VSTPluginMain"));
+    if (!entry) entry = reinterpret_cast<VstPluginMainProc>(librarySymbol(library, "main"));
     if (!entry)
     {
         lastError = path + " is not a VST 2 plug-in: it exports neither VSTPluginMain nor main";
@@ -134,7 +179,7 @@ void PluginHost::close()
     }
     if (library)
     {
-        dlclose(library);
+        closeLibrary(library);
         library = nullptr;
     }
     queued.clear();
