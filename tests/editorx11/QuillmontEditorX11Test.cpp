@@ -14,8 +14,8 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -214,30 +214,44 @@ TEST_F(QuillmontEditor, AProgramPickedInThePopupIsApplied)
     EXPECT_FALSE(findPopup(editor->display(), x, y, w, h));
 }
 
-TEST_F(QuillmontEditor, TypingANameRenamesTheProgram)
+Window inputFocus(Display* display)
 {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+}
+
+TEST_F(QuillmontEditor, TypingANameRenamesTheProgramWithFocusOnlyWhileEditing)
+{
+    const Window before = inputFocus(editor->display());
+    const Window editorWindow = firstChild(editor->display(), editor->window());
     input->click(editor->window(), kNameFieldX, kNameFieldY);
+    EXPECT_EQ(inputFocus(editor->display()), editorWindow) << "the field takes the keyboard";
     for (int i = 0; i < 30; ++i)
         input->key("BackSpace");
     input->type("Bright Keys");
     input->key("Return");
     editor->pump(100);
     EXPECT_EQ(host.programName(), "Bright Keys");
+    EXPECT_EQ(inputFocus(editor->display()), before) << "and gives it back after the edit";
 }
 
 TEST_F(QuillmontEditor, ParameterChangesFromAnotherThreadDuringADrag)
 {
     std::atomic<bool> stop{false};
-    std::thread automation([&] {
-        float v = 0.0f;
-        while (!stop.load())
+    std::thread automation(
+        [&]
         {
-            host.setParameter(kCutoff + 1, v); // Resonance, beside the dragged knob
-            host.setParameter(13, v);          // a wave: menu and spin box
-            v = v > 1.0f ? 0.0f : v + 0.01f;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
+            float v = 0.0f;
+            while (!stop.load())
+            {
+                host.setParameter(kCutoff + 1, v); // Resonance, beside the dragged knob
+                host.setParameter(13, v);          // a wave: menu and spin box
+                v = v > 1.0f ? 0.0f : v + 0.01f;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
     input->drag(editor->window(), kCutoffX, kCutoffY, kCutoffX, kCutoffY - 80, 20);
     stop = true;
     automation.join();
@@ -292,10 +306,12 @@ TEST_F(QuillmontEditor, TwoInstancesAtOnceKeepTheirOwnPages)
     const WindowPixels firstBefore = picture();
     const WindowPixels secondBefore = captureWindow(secondEditor.display(), secondEditor.window());
 
-    FakeInput secondInput(secondEditor.display(), [&](int ms) {
-        secondEditor.pump(ms);
-        editor->pump(ms);
-    });
+    FakeInput secondInput(secondEditor.display(),
+                          [&](int ms)
+                          {
+                              secondEditor.pump(ms);
+                              editor->pump(ms);
+                          });
     secondInput.click(secondEditor.window(), kModTabX, kModTabY);
     editor->pump(100);
     EXPECT_GT(differingPixels(secondBefore,
