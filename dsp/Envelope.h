@@ -38,4 +38,8 @@ struct Envelope
     void fastRelease();
     // Writes exactly count values into output.out.
     void render(int count);
+    // Renders several envelopes (of several voices) exactly as render(count)
+    // would, four side by side: their level sums, each a chain of rounded
+    // steps that waits on the one before, then overlap.
+    static void renderLanes(Envelope* const* envelopes, int number, int count);
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace
@@ -97,6 +98,7 @@ void Filter::setOrder(int sectionCount)
         if (familyIndex == kFamilyPeak) p[4] /= 10.0;
     }
     sections = sectionCount;
+    lastFixed.valid = false;
     for (auto& c : coefficients)
         std::fill(c, c + 4, 0.0);
     for (auto& h : history)
@@ -127,6 +129,12 @@ void Filter::design(int index, const float* cutoffMod, const float* cutoff2Mod,
                     const float* resonanceMod)
 {
     const double fs = gSampleRate > 0 ? gSampleRate : 44100.0;
+    if (fixedCutoffHz != 0.0f && lastFixed.matches(*this, fs))
+    {
+        gainStep = (lastFixed.target - gain) / kFilterDesignInterval;
+        samplesToDesign = kFilterDesignInterval;
+        return;
+    }
     const double e1 = cutoff + (cutoffMod ? cutoffMod[index] - 0.25 : 0.0);
     const double e2 = cutoff2 - 0.25 + (cutoff2Mod ? cutoff2Mod[index] : 0.0);
     double f1, f2;
@@ -175,36 +183,136 @@ void Filter::design(int index, const float* cutoffMod, const float* cutoff2Mod,
     const double target = overall * std::exp2(family == kFamilyBandPass ? 3.0 * q : -3.0 * q);
     gainStep = (target - gain) / kFilterDesignInterval;
     samplesToDesign = kFilterDesignInterval;
+    lastFixed = {
+        fixedCutoffHz != 0.0f, fs, fixedCutoffHz, resonance, resonance2, family, sections, target};
+}
+
+bool Filter::FixedDesign::matches(const Filter& f, double fs) const
+{
+    return valid && sampleRate == fs && hz == f.fixedCutoffHz && resonance == f.resonance &&
+           resonance2 == f.resonance2 && family == f.family && sections == f.sections;
+}
+
+namespace
+{
+// One sample through the sections in series; the first section's output is
+// saturated when asked.
+inline double runSections(int sections, const double (*coefficients)[4], double (*history)[2],
+                          double v, bool saturated)
+{
+    for (int s = 0; s < sections; ++s)
+    {
+        const double* c = coefficients[s];
+        double* w = history[s];
+        double y = w[0] + v;
+        w[0] = w[1] + c[2] * v - c[0] * y;
+        w[1] = c[3] * v - c[1] * y;
+        if (saturated && s == 0) y = saturate(static_cast<float>(y));
+        v = y;
+    }
+    return v;
+}
+} // namespace
+
+double Filter::outputScale() const
+{
+    return drive <= 1.0f ? 0.025 / drive : 0.025 / std::sqrt(static_cast<double>(drive));
+}
+
+double Filter::inputGain() const
+{
+    return family == kFamilyBandPass ? 4.0 * drive : drive;
 }
 
 void Filter::process(int count, float* buffer, const float* cutoffMod, const float* cutoff2Mod,
                      const float* resonanceMod)
 {
     if (drive == 0.0f) drive = 0.001f;
-    const double outputScale =
-        drive <= 1.0f ? 0.025 / drive : 0.025 / std::sqrt(static_cast<double>(drive));
-    const double inputGain = family == kFamilyBandPass ? 4.0 * drive : drive;
+    const double scale = outputScale();
+    const double gainIn = inputGain();
     const bool saturated = fixedCutoffHz == 0.0f;
-
+    // The history in a local, which the designs cannot touch, so that it
+    // stays in registers.
+    double w[kFilterMaxSections][2];
+    std::copy(&history[0][0], &history[0][0] + 2 * kFilterMaxSections, &w[0][0]);
     for (int i = 0; i < count; ++i)
     {
         // The offset keeps the recursion away from denormal values.
         const float x = buffer[i] + 1e-7f;
         if (--samplesToDesign <= 0) design(i, cutoffMod, cutoff2Mod, resonanceMod);
         gain += gainStep;
-        double v = x * inputGain * gain;
-        for (int s = 0; s < sections; ++s)
-        {
-            const double* c = coefficients[s];
-            double* w = history[s];
-            double y = w[0] + v;
-            w[0] = w[1] + c[2] * v - c[0] * y;
-            w[1] = c[3] * v - c[1] * y;
-            if (saturated && s == 0) y = saturate(static_cast<float>(y));
-            v = y;
-        }
-        buffer[i] = static_cast<float>(v * outputScale);
+        const double v = runSections(sections, coefficients, w, x * gainIn * gain, saturated);
+        buffer[i] = static_cast<float>(v * scale);
     }
+    std::copy(&w[0][0], &w[0][0] + 2 * kFilterMaxSections, &history[0][0]);
+}
+
+bool Filter::designsAlike(const Filter& o) const
+{
+    auto same = [](const auto& x, const auto& y)
+    { return std::equal(std::begin(x), std::end(x), std::begin(y)); };
+    bool alike = cutoff == o.cutoff && cutoff2 == o.cutoff2 && resonance == o.resonance &&
+                 resonance2 == o.resonance2 && cutoff2Relative == o.cutoff2Relative &&
+                 drive == o.drive && fixedCutoffHz == o.fixedCutoffHz && family == o.family &&
+                 samplesToDesign == o.samplesToDesign && sections == o.sections && gain == o.gain &&
+                 gainStep == o.gainStep;
+    for (int s = 0; s < kFilterMaxSections && alike; ++s)
+        alike = same(coefficients[s], o.coefficients[s]) && same(prototype[s], o.prototype[s]);
+    return alike;
+}
+
+template <int Sections>
+void Filter::runPair(Filter& a, Filter& b, int count, float* first, float* second)
+{
+    const double scale = a.outputScale();
+    const double gainIn = a.inputGain();
+    double wa[kFilterMaxSections][2], wb[kFilterMaxSections][2];
+    std::copy(&a.history[0][0], &a.history[0][0] + 2 * kFilterMaxSections, &wa[0][0]);
+    std::copy(&b.history[0][0], &b.history[0][0] + 2 * kFilterMaxSections, &wb[0][0]);
+    double gain = a.gain;
+    int samplesToDesign = a.samplesToDesign;
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = first[i] + 1e-7f;
+        const float y = second[i] + 1e-7f;
+        if (--samplesToDesign <= 0)
+        {
+            a.gain = gain;
+            a.design(i, nullptr, nullptr, nullptr);
+            samplesToDesign = a.samplesToDesign;
+        }
+        gain += a.gainStep;
+        const double u = runSections(Sections, a.coefficients, wa, x * gainIn * gain, false);
+        const double v = runSections(Sections, a.coefficients, wb, y * gainIn * gain, false);
+        first[i] = static_cast<float>(u * scale);
+        second[i] = static_cast<float>(v * scale);
+    }
+    std::copy(&wa[0][0], &wa[0][0] + 2 * kFilterMaxSections, &a.history[0][0]);
+    std::copy(&wb[0][0], &wb[0][0] + 2 * kFilterMaxSections, &b.history[0][0]);
+    a.gain = b.gain = gain;
+    a.samplesToDesign = b.samplesToDesign = samplesToDesign;
+    b.gainStep = a.gainStep;
+    for (int s = 0; s < kFilterMaxSections; ++s)
+        std::copy(std::begin(a.coefficients[s]), std::end(a.coefficients[s]), b.coefficients[s]);
+}
+
+void Filter::processPair(Filter& a, Filter& b, int count, float* first, float* second)
+{
+    // Only a fixed cutoff skips the saturation, which has no lock-step form.
+    if (a.fixedCutoffHz == 0.0f || !a.designsAlike(b) || a.sections < 1 ||
+        a.sections > kFilterMaxSections)
+    {
+        a.process(count, first, nullptr, nullptr, nullptr);
+        b.process(count, second, nullptr, nullptr, nullptr);
+        return;
+    }
+    if (a.drive == 0.0f) a.drive = b.drive = 0.001f;
+    if (a.sections == 1)
+        runPair<1>(a, b, count, first, second);
+    else if (a.sections == 2)
+        runPair<2>(a, b, count, first, second);
+    else
+        runPair<3>(a, b, count, first, second);
 }
 
 void Filter::clearHistory()

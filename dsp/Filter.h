@@ -73,6 +73,11 @@ public:
     // null; when given it holds count values, read where a design falls.
     void process(int count, float* buffer, const float* cutoffMod, const float* cutoff2Mod,
                  const float* resonanceMod);
+    // Filters first through a and second through b, each exactly as process()
+    // without modulation would. When both are at the same fixed cutoff in the
+    // same design state (a stereo pair), they run in lock step, one design for
+    // both and the two recursions overlapping; otherwise one after the other.
+    static void processPair(Filter& a, Filter& b, int count, float* first, float* second);
     // Forgets the signal so far (the section memories); design, gain and
     // settings stay.
     void clearHistory();
@@ -82,6 +87,26 @@ public:
     static double bilinear(const double analog[6], double sampleRate, double digital[4]);
 
 private:
+    // The settings of the last design of a fixed cutoff and its gain target:
+    // while they stay, the next design repeats it, so it only sets the ramp.
+    struct FixedDesign
+    {
+        bool valid = false;
+        double sampleRate = 0.0;
+        float hz = 0.0f, resonance = 0.0f, resonance2 = 0.0f;
+        int32_t family = 0, sections = 0;
+        double target = 0.0;
+        bool matches(const Filter& f, double fs) const;
+    } lastFixed;
+
+    // Everything but the history equal: the two filters design alike.
+    bool designsAlike(const Filter& other) const;
+    double outputScale() const;
+    // The lock-step loop of processPair for a known number of sections, so
+    // that the sections unroll and both histories stay in registers.
+    template <int Sections>
+    static void runPair(Filter& a, Filter& b, int count, float* first, float* second);
+    double inputGain() const;
     void design(int index, const float* cutoffMod, const float* cutoff2Mod,
                 const float* resonanceMod);
 };

@@ -2,6 +2,7 @@
 
 #include "dsp/Tables.h"
 #include "dsp/VoiceFilterBank.h"
+#include "dsp/VoiceFilterLanes.h"
 
 const float formantTable[kFormantSets][kFormantsPerVowel][kFormantVowels] = {
     {
@@ -24,6 +25,70 @@ constexpr double kResonanceFactor[kFormantsPerVowel] = {0.5, 0.72, 0.8};
 constexpr float kOutputWeight[kFormantsPerVowel] = {0.9f, 0.6f, 0.2f};
 // Just inside the turning points (+-4.0825) of z - 0.02 z^3.
 constexpr float kSoftClipLimit = 4.07f;
+
+// The three band-passes run side by side in one loop: each is a chain of
+// dependent operations from one sample to the next, and three independent
+// chains let the processor overlap them. Their weighted sum is then shaped
+// and scaled in the same pass.
+//
+// Each band-pass is the state-variable step
+//     low += f band;  band += f (in - q band - low),
+// with the band update written as band (1 - f (q + f)) + f (in - old low):
+// the same values up to float rounding, but the band feeds back through one
+// multiply and one add instead of five operations in a row.
+template <class V>
+void runFormants(VoiceFilterBank& bank, int count, float* outFirst, float* outSecond)
+{
+    using L = Lanes<V>;
+    constexpr int n = kFilterBankLanes; // the arrays' stride, whatever the lanes run
+    const int total = kOversampling * count;
+    const int steps = (count + kFilterBankControlStep - 1) / kFilterBankControlStep;
+    const int stepSamples = kOversampling * kFilterBankControlStep;
+    float* signal = bank.laneSignal.data;
+    const float* amp = bank.ampGain.data;
+
+    const V gain = L::all(bank.drive);
+    const V one = L::all(1.0f);
+    const V weight0 = L::all(kOutputWeight[0]), weight1 = L::all(kOutputWeight[1]),
+            weight2 = L::all(kOutputWeight[2]);
+    const V limitHi = L::all(kSoftClipLimit), limitLo = L::all(-kSoftClipLimit);
+    const V cubic = L::all(0.02f);
+    V low0, band0, low1, band1, low2, band2;
+    L::loadSection(bank, 0, low0, band0);
+    L::loadSection(bank, 1, low1, band1);
+    L::loadSection(bank, 2, low2, band2);
+    for (int k = 0; k < steps; ++k)
+    {
+        const V f0 = L::at(bank.stageFreq[0].data + n * k),
+                q0 = L::at(bank.stageDamp[0].data + n * k);
+        const V f1 = L::at(bank.stageFreq[1].data + n * k),
+                q1 = L::at(bank.stageDamp[1].data + n * k);
+        const V f2 = L::at(bank.stageFreq[2].data + n * k),
+                q2 = L::at(bank.stageDamp[2].data + n * k);
+        const V keep0 = one - f0 * (q0 + f0), keep1 = one - f1 * (q1 + f1),
+                keep2 = one - f2 * (q2 + f2);
+        const int end = total < stepSamples * (k + 1) ? total : stepSamples * (k + 1);
+        for (int t = stepSamples * k; t < end; ++t)
+        {
+            const V in = L::at(signal + n * t) * gain;
+            const V drive0 = f0 * (in - low0), drive1 = f1 * (in - low1), drive2 = f2 * (in - low2);
+            low0 += f0 * band0;
+            low1 += f1 * band1;
+            low2 += f2 * band2;
+            band0 = band0 * keep0 + drive0;
+            band1 = band1 * keep1 + drive1;
+            band2 = band2 * keep2 + drive2;
+            const V sum = weight0 * band0 + weight1 * band1 + weight2 * band2;
+            const V z = min4(max4(sum, limitLo), limitHi);
+            const V shaped = z - cubic * (z * z * z);
+            L::put(signal + n * t, shaped * L::at(amp + n * (t / kOversampling)));
+        }
+    }
+    L::storeSection(bank, 0, low0, band0);
+    L::storeSection(bank, 1, low1, band1);
+    L::storeSection(bank, 2, low2, band2);
+    L::mix(bank, count, outFirst, outSecond);
+}
 } // namespace
 
 void VoiceFilterBank::setFormantCoefficients(int lane, int steps, const ModInput& cutoff,
@@ -52,67 +117,16 @@ void VoiceFilterBank::setFormantCoefficients(int lane, int steps, const ModInput
             const double lo = scale * set[i][a] + shift;
             const double hi = scale * set[i][b] + shift;
             const int index = kFilterBankLanes * k + lane;
-            tuneStateVariable(lo + (hi - lo) * x, r * kResonanceFactor[i], stageFreq[i].data[index],
-                              stageDamp[i].data[index]);
+            tuner[i].tune(lo + (hi - lo) * x, r * kResonanceFactor[i], stageFreq[i].data[index],
+                          stageDamp[i].data[index]);
         }
     }
 }
 
 void VoiceFilterBank::processFormants(int count, float* outFirst, float* outSecond)
 {
-    const int total = kFilterBankRateFactor * count;
-    const int steps = (count + kFilterBankControlStep - 1) / kFilterBankControlStep;
-    const int stepSamples = kFilterBankRateFactor * kFilterBankControlStep;
-    float* signal = laneSignal.data;
-
-    // The three band-passes run side by side in one loop: each is a chain
-    // of dependent operations from one sample to the next, and three
-    // independent chains let the processor overlap them. Their weighted sum
-    // is then shaped and scaled in the same pass.
-    //
-    // Each band-pass is the state-variable step
-    //     low += f band;  band += f (in - q band - low),
-    // with the band update written as band (1 - f (q + f)) + f (in - old
-    // low): the same values up to float rounding, but the band feeds back
-    // through one multiply and one add instead of five operations in a row.
-    const Float4 gain = splat(drive);
-    const Float4 one = splat(1.0f);
-    const Float4 weight0 = splat(kOutputWeight[0]), weight1 = splat(kOutputWeight[1]),
-                 weight2 = splat(kOutputWeight[2]);
-    const Float4 limitHi = splat(kSoftClipLimit), limitLo = splat(-kSoftClipLimit);
-    const Float4 cubic = splat(0.02f);
-    Float4 low0, band0, low1, band1, low2, band2;
-    loadSection(0, low0, band0);
-    loadSection(1, low1, band1);
-    loadSection(2, low2, band2);
-    for (int k = 0; k < steps; ++k)
-    {
-        const Float4 f0 = load(stageFreq[0].data + 4 * k), q0 = load(stageDamp[0].data + 4 * k);
-        const Float4 f1 = load(stageFreq[1].data + 4 * k), q1 = load(stageDamp[1].data + 4 * k);
-        const Float4 f2 = load(stageFreq[2].data + 4 * k), q2 = load(stageDamp[2].data + 4 * k);
-        const Float4 keep0 = one - f0 * (q0 + f0), keep1 = one - f1 * (q1 + f1),
-                     keep2 = one - f2 * (q2 + f2);
-        const int end = total < stepSamples * (k + 1) ? total : stepSamples * (k + 1);
-        for (int t = stepSamples * k; t < end; ++t)
-        {
-            const Float4 in = load(signal + 4 * t) * gain;
-            const Float4 drive0 = f0 * (in - low0), drive1 = f1 * (in - low1),
-                         drive2 = f2 * (in - low2);
-            low0 += f0 * band0;
-            low1 += f1 * band1;
-            low2 += f2 * band2;
-            band0 = band0 * keep0 + drive0;
-            band1 = band1 * keep1 + drive1;
-            band2 = band2 * keep2 + drive2;
-            const Float4 sum = weight0 * band0 + weight1 * band1 + weight2 * band2;
-            const Float4 z = min4(max4(sum, limitLo), limitHi);
-            const Float4 shaped = z - cubic * (z * z * z);
-            store(signal + 4 * t, shaped * load(ampGain.data + 4 * (t / kFilterBankRateFactor)));
-        }
-    }
-    storeSection(0, low0, band0);
-    storeSection(1, low1, band1);
-    storeSection(2, low2, band2);
-
-    mixIntoOutputs(count, outFirst, outSecond);
+    if (lanesFilled == 1)
+        runFormants<Float1>(*this, count, outFirst, outSecond);
+    else
+        runFormants<Float4>(*this, count, outFirst, outSecond);
 }

@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
-extern int32_t gSampleRate;  // samples per second, 44100 until the host sets one
-extern float gTempo;         // beats per minute, 120 until the host reports one
-extern float gSongPosition;  // quarter notes, taken at the last tempo change
+extern int32_t gSampleRate; // samples per second, 44100 until the host sets one
+extern float gTempo;        // beats per minute, 120 until the host reports one
+extern float gSongPosition; // quarter notes, taken at the last tempo change
+
+// Samples per host sample of the voices and the mix until the decimators:
+// the oscillators, the filter bank and the distortion run at four times the
+// host rate.
+constexpr int kOversampling = 4;

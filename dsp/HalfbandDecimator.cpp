@@ -20,32 +20,38 @@ void setLanes(AlignedBuffer& buffer, float a, float b, float c, float d)
     buffer.data[3] = d;
 }
 
-// One allpass section (coef + z^-2) / (1 + coef z^-2) over every frame.
-void runStage(HalfbandDecimator::Stage& stage, float* frames, int count)
+// The two allpass sections (coef + z^-2) / (1 + coef z^-2) in series over
+// every pair of frames, in one loop so that their chains overlap. In z^-2 a
+// section runs the even and the odd frames as two separate chains, and only
+// one of them reaches the output of each branch: branch A's on the even
+// frames (lanes 0, 1 of a pair), branch B's on the odd frames (lanes 2, 3),
+// so only those two run.
+void runStages(HalfbandDecimator::Stage (&stages)[2], float* pairs, int count)
 {
-    const Float4 coef = load(stage.coef.data);
-    Float4 x1 = load(stage.x1.data), x2 = load(stage.x2.data);
-    Float4 y1 = load(stage.y1.data), y2 = load(stage.y2.data);
+    const Float4 coef0 = load(stages[0].coef.data), coef1 = load(stages[1].coef.data);
+    Float4 x0 = load(stages[0].x1.data), y0 = load(stages[0].y1.data);
+    Float4 x1 = load(stages[1].x1.data), y1 = load(stages[1].y1.data);
     for (int k = 0; k < count; ++k)
     {
-        const Float4 x = load(frames + kLanes * k);
-        const Float4 y = (x - y2) * coef + x2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
+        const Float4 x = load(pairs + kLanes * k);
+        const Float4 u = (x - y0) * coef0 + x0;
+        x0 = x;
+        y0 = u;
+        const Float4 y = (u - y1) * coef1 + x1;
+        x1 = u;
         y1 = y;
-        store(frames + kLanes * k, y);
+        store(pairs + kLanes * k, y);
     }
-    store(stage.x1.data, x1);
-    store(stage.x2.data, x2);
-    store(stage.y1.data, y1);
-    store(stage.y2.data, y2);
+    store(stages[0].x1.data, x0);
+    store(stages[0].y1.data, y0);
+    store(stages[1].x1.data, x1);
+    store(stages[1].y1.data, y1);
 }
 } // namespace
 
 HalfbandDecimator::Stage::Stage()
 {
-    for (AlignedBuffer* b : {&coef, &x1, &x2, &y1, &y2})
+    for (AlignedBuffer* b : {&coef, &x1, &y1})
         b->allocate(kVectorFloats);
 }
 
@@ -68,23 +74,25 @@ void HalfbandDecimator::process(int count, float* first, float* second)
     // decimation phase, so leave the buffers and the history alone.
     if (count < 2 || count > kHalfbandMaxFrames || count % 2 != 0) return;
 
-    float* frames = work.alias;
-    for (int k = 0; k < count; ++k)
-        store(frames + kLanes * k, make4(first[k], second[k], first[k], second[k]));
+    // Pair j: the even frame 2j in lanes 0, 1 and the odd frame 2j + 1 in
+    // lanes 2, 3.
+    float* pairs = work.alias;
+    const int half = count / 2;
+    for (int j = 0; j < half; ++j)
+        store(pairs + kLanes * j,
+              make4(first[2 * j], second[2 * j], first[2 * j + 1], second[2 * j + 1]));
 
-    runStage(stages[0], frames, count);
-    runStage(stages[1], frames, count);
+    runStages(stages, pairs, half);
 
     // out[j] = (A(2j) + B(2j - 1)) / 2, with B(-1) from the previous call.
     float previousB[2] = {carry.data[0], carry.data[1]};
-    for (int j = 0; j < count / 2; ++j)
+    for (int j = 0; j < half; ++j)
     {
-        const float* even = frames + kLanes * (2 * j);
-        const float* odd = even + kLanes;
-        first[j] = (even[0] + previousB[0]) * gain.data[0];
-        second[j] = (even[1] + previousB[1]) * gain.data[1];
-        previousB[0] = odd[2];
-        previousB[1] = odd[3];
+        const float* pair = pairs + kLanes * j;
+        first[j] = (pair[0] + previousB[0]) * gain.data[0];
+        second[j] = (pair[1] + previousB[1]) * gain.data[1];
+        previousB[0] = pair[2];
+        previousB[1] = pair[3];
     }
     carry.data[0] = previousB[0];
     carry.data[1] = previousB[1];
@@ -93,7 +101,7 @@ void HalfbandDecimator::process(int count, float* first, float* second)
 void HalfbandDecimator::clear()
 {
     for (Stage& stage : stages)
-        for (AlignedBuffer* history : {&stage.x1, &stage.x2, &stage.y1, &stage.y2})
+        for (AlignedBuffer* history : {&stage.x1, &stage.y1})
             setLanes(*history, 0.0f, 0.0f, 0.0f, 0.0f);
     setLanes(carry, 0.0f, 0.0f, 0.0f, 0.0f);
 }

@@ -1,10 +1,12 @@
 // Decimation by two of a stereo pair of buffers, in place: a fourth-order
 // polyphase half-band IIR low-pass (two branches of two allpass sections)
 // followed by keeping every second frame. Both channels of both branches run
-// as one four-lane vector per frame: lanes {first A, second A, first B,
-// second B}. The engine chains two of them to go from four times the host
-// rate to the host rate. History carries across calls, so that the stages
-// see one unbroken signal, until the owner clears it.
+// as one four-lane vector per pair of frames: lanes {first A, second A,
+// first B, second B}, branch A on the even frame and branch B on the odd one,
+// the only frames each branch gives the output. The engine chains two of them
+// to go from four times the host rate to the host rate. History carries
+// across calls, so that the stages see one unbroken signal, until the owner
+// clears it.
 #pragma once
 
 #include "dsp/Buffers.h"
@@ -16,15 +18,16 @@ struct HalfbandDecimator
 {
     struct Stage
     {
-        AlignedBuffer coef;   // allpass coefficient per lane
-        AlignedBuffer x1, x2; // last two inputs, newest first
-        AlignedBuffer y1, y2; // last two outputs, newest first
+        AlignedBuffer coef; // allpass coefficient per lane
+        // Last input and output of each lane's chain: branch A's of the last
+        // even frame, branch B's of the last odd frame.
+        AlignedBuffer x1, y1;
 
         Stage();
     };
 
     Stage stages[2];
-    AlignedBuffer work;  // kHalfbandMaxFrames frames of four lanes
+    AlignedBuffer work;  // kHalfbandMaxFrames / 2 pairs of four lanes
     AlignedBuffer carry; // lanes 0, 1: branch B of the previous call's last frame
     AlignedBuffer gain;  // {0.5, 0.5, 0, 0}
 

@@ -2,6 +2,7 @@
 
 #include "dsp/Globals.h"
 #include "dsp/SafeMath.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,16 @@ int runLength(double distance, double step, int lo, int remaining)
     return static_cast<int>(n);
 }
 
+// The point a fraction (0..1) of the way from a to b. The difference of two
+// finite points near the limits of the float type overflows; only then is
+// it worked in double, where the result lies between a and b.
+inline float between(float a, float b, float fraction)
+{
+    const float difference = b - a;
+    if (std::isfinite(difference)) return a + difference * fraction;
+    return static_cast<float>(a + (static_cast<double>(b) - a) * fraction);
+}
+
 // Inside the table (0 <= pos < kLastPoint) the player reads at pos +
 // j * step, from the sample index rather than a running sum, so that the
 // samples do not wait on one another. How many of those positions stay
@@ -53,6 +64,43 @@ int samplesInside(double pos, double step, int most)
     while (run > 1 && !(pos + (run - 1) * step < kLastPoint))
         --run;
     return run;
+}
+
+// out[j] = the table interpolated at pos + j step for j below run, all
+// positions inside the table: four at a time with the scalar steps' double
+// positions and float interpolation, lane by lane.
+void readInside(const float* points, double pos, double step, int run, float* out)
+{
+    const float* const tables[2] = {points, points};
+    const __m128d start = _mm_set1_pd(pos), stride = _mm_set1_pd(step);
+    int j = 0;
+    for (; j + 4 <= run; j += 4)
+    {
+        const __m128d at01 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(j, j + 1), stride));
+        const __m128d at23 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(j + 2, j + 3), stride));
+        const __m128i index01 = _mm_cvttpd_epi32(at01), index23 = _mm_cvttpd_epi32(at23);
+        const __m128 fraction = _mm_movelh_ps(
+            _mm_cvtpd_ps(_mm_sub_pd(at01, _mm_cvtepi32_pd(index01))),
+            _mm_cvtpd_ps(_mm_sub_pd(at23, _mm_cvtepi32_pd(index23))));
+        int32_t k[4];
+        Lanes4::indices(_mm_unpacklo_epi64(index01, index23), k);
+        const __m128 low = Lanes4::pairs(tables, k), high = Lanes4::pairs(tables, k + 2);
+        const __m128 a = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 b = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 difference = _mm_sub_ps(b, a);
+        // A difference times zero is NaN only where the difference overflowed:
+        // those four take the scalar path, which works them in double.
+        const __m128 finite = _mm_cmpord_ps(_mm_mul_ps(difference, _mm_setzero_ps()),
+                                            _mm_setzero_ps());
+        if (_mm_movemask_ps(finite) != 0xF) break;
+        _mm_storeu_ps(out + j, _mm_add_ps(a, _mm_mul_ps(difference, fraction)));
+    }
+    for (; j < run; ++j)
+    {
+        const double at = pos + j * step;
+        const int index = static_cast<int>(at);
+        out[j] = between(points[index], points[index + 1], static_cast<float>(at - index));
+    }
 }
 
 } // namespace
@@ -163,14 +211,7 @@ void MultiEnvPlayer::render(int count)
             if (pos >= 0.0 && pos < kLastPoint && step < 1.0)
             {
                 const int run = samplesInside(pos, step, n - i);
-                for (int j = 0; j < run; ++j)
-                {
-                    const double at = pos + j * step;
-                    const int index = static_cast<int>(at);
-                    const float fraction = static_cast<float>(at - index);
-                    out[written + j] =
-                        points[index] + (points[index + 1] - points[index]) * fraction;
-                }
+                readInside(points, pos, step, run, out + written);
                 written += run;
                 i += run;
                 pos += run * step;
@@ -184,15 +225,13 @@ void MultiEnvPlayer::render(int count)
             }
             else if (pos >= kLastPoint)
             {
-                value =
-                    points[kLastPoint - 1] + (points[kLastPoint] - points[kLastPoint - 1]) * 0.99f;
+                value = between(points[kLastPoint - 1], points[kLastPoint], 0.99f);
                 current = kTableEnd;
             }
             else
             {
                 const int index = static_cast<int>(pos);
-                const float fraction = static_cast<float>(pos - index);
-                value = points[index] + (points[index + 1] - points[index]) * fraction;
+                value = between(points[index], points[index + 1], static_cast<float>(pos - index));
                 current = pos;
             }
             out[written++] = value;

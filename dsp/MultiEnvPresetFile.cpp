@@ -2,6 +2,8 @@
 // a raw 1035-byte little-endian image, written and read whole.
 #include "dsp/MultiEnvPlayer.h"
 
+#include "dsp/SafeMath.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -98,8 +100,10 @@ int MultiEnvPlayer::load(const char* name)
         const uint32_t bits = readInt32(image + kTableOffset + 4 * i);
         float point;
         std::memcpy(&point, &bits, sizeof point);
-        // A damaged point must not turn the control signal into NaN.
-        table[i] = std::isfinite(point) ? point : 0.0f;
+        // A damaged point must not make the control signal absurd: a finite
+        // point is limited to the 0..1 a drawn curve or a program's curve
+        // holds, anything else counts as 0.
+        table[i] = std::isfinite(point) ? clampOrLow(point, 0.0f, 1.0f) : 0.0f;
     }
     return 1;
 }

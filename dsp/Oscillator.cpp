@@ -1,6 +1,7 @@
 #include "dsp/Oscillator.h"
 
 #include "dsp/Globals.h"
+#include "dsp/OscillatorLanes.h"
 #include "dsp/Simd.h"
 #include "dsp/Tables.h"
 
@@ -319,35 +320,43 @@ void Oscillator::controlStep(const VoiceBlockParams* params, int modIndex, float
     increment *= rateScale;
     cloneIncrement *= rateScale;
 
-    // 1.5 times faster per level; level 9 is never read.
-    double x = std::log(playedFrequency / slot->baseFrequency) / std::log(1.5);
-    if (!(x >= 0.0)) x = 0.001;
-    level = x >= kMaxReadLevel ? kMaxReadLevel : static_cast<int32_t>(x);
+    // 1.5 times faster per level; level 9 is never read. The logarithm is
+    // the costly part of the step: an unchanged ratio keeps its level.
+    const double speed = playedFrequency / slot->baseFrequency;
+    if (speed != levelSpeed)
+    {
+        double x = std::log(speed) / std::log(1.5);
+        if (!(x >= 0.0)) x = 0.001;
+        level = x >= kMaxReadLevel ? kMaxReadLevel : static_cast<int32_t>(x);
+        levelSpeed = speed;
+    }
 }
 
-void Oscillator::render(int count, const VoiceBlockParams* params)
+bool Oscillator::planBlock(int count, const VoiceBlockParams* params, BlockPlan& plan)
 {
-    if (count <= 0) return;
+    if (count <= 0) return false;
     const int total = kOversampling * count;
     output.grow(total);
-    float* out = output.out;
     // An empty slot plays silence: the voice mixes into this buffer, so
     // leaving old contents would feed them back block after block.
     if (slot == nullptr || slot->isEmpty())
     {
         for (int i = 0; i < total; ++i)
-            out[i] = 0.0f;
-        return;
+            output.out[i] = 0.0f;
+        return false;
     }
 
     const int n = slot->sampleCount;
     const float length = static_cast<float>(n);
-    float pitchFactor = 1.0f;
-    float masterPitch = 0.0f;
+    plan.total = total;
+    plan.n = n;
+    plan.pitchFactor = 1.0f;
+    plan.masterPitch = 0.0f;
     if (params->pitchMod != nullptr || params->oscPitchMod != nullptr)
     {
-        pitchFactor = fastExp2(sampleOf(params->pitchMod, 0) + sampleOf(params->oscPitchMod, 0));
-        if (params->pitchMod != nullptr) masterPitch = params->pitchMod[0];
+        plan.pitchFactor =
+            fastExp2(sampleOf(params->pitchMod, 0) + sampleOf(params->oscPitchMod, 0));
+        if (params->pitchMod != nullptr) plan.masterPitch = params->pitchMod[0];
     }
     // Also catches a phase left behind by a longer wave or gone non-finite.
     if (!(phase >= 0.0f && phase < length)) phase = 0.0f;
@@ -356,70 +365,150 @@ void Oscillator::render(int count, const VoiceBlockParams* params)
     const bool fmActive = params->fmInput != nullptr &&
                           (params->fmDepth.value != 0.0f || params->fmDepth.mod != nullptr);
     const bool cloneActive = params->clone.value != 0.0f || params->clone.mod != nullptr;
-    const int step = params->fullRate != 0 ? 1 : 2;
-    const float cloneSign = params->invert != 0 ? -1.0f : 1.0f;
-    const float depthScale = 4.0f * gSampleRate / slot->baseFrequency;
+    if (fmActive)
+        plan.reader = Reader::Modulated;
+    else if (params->sync != 0)
+        plan.reader = cloneActive ? Reader::SyncedClone : Reader::Synced;
+    else
+        plan.reader = cloneActive ? Reader::PlainClone : Reader::Plain;
+    plan.step = params->fullRate != 0 ? 1 : 2;
+    plan.cloneSign = params->invert != 0 ? -1.0f : 1.0f;
+    plan.depthScale = 4.0f * gSampleRate / slot->baseFrequency;
+    plan.modIndex = 0;
+    return true;
+}
 
-    int start = 0;
-    int modIndex = 0;
-    while (start < total)
+Oscillator::Stretch Oscillator::beginStretch(const VoiceBlockParams* params, BlockPlan& plan,
+                                             int start)
+{
+    Stretch stretch;
+    stretch.start = start;
+    if (countdown > plan.total - start)
     {
-        int len;
-        if (countdown > total - start)
-        {
-            len = total - start;
-            countdown -= len;
-        }
-        else
-        {
-            len = countdown > 0 ? countdown : 0;
-            countdown = kControlPeriod;
-            controlStep(params, modIndex, pitchFactor, masterPitch);
-        }
-        const float* table = slot->levelSamples(level);
-        const float depthTarget = inputAt(params->fmDepth, modIndex) * depthScale;
-        const float depthStep = (depthTarget - lastFmDepth) / static_cast<float>(len + 1);
-        float* stretch = out + start;
+        stretch.length = plan.total - start;
+        countdown -= stretch.length;
+    }
+    else
+    {
+        stretch.length = countdown > 0 ? countdown : 0;
+        countdown = kControlPeriod;
+        controlStep(params, plan.modIndex, plan.pitchFactor, plan.masterPitch);
+    }
+    stretch.table = slot->levelSamples(level);
+    stretch.depthTarget = inputAt(params->fmDepth, plan.modIndex) * plan.depthScale;
+    stretch.depthStep =
+        (stretch.depthTarget - lastFmDepth) / static_cast<float>(stretch.length + 1);
+    return stretch;
+}
 
-        if (fmActive)
+void Oscillator::endStretch(BlockPlan& plan, const Stretch& stretch)
+{
+    lastFmDepth = stretch.depthTarget;
+    plan.modIndex = stretch.start / kOversampling;
+}
+
+void Oscillator::render(int count, const VoiceBlockParams* params)
+{
+    BlockPlan plan;
+    if (planBlock(count, params, plan)) renderPlanned(params, plan);
+}
+
+void Oscillator::renderPlanned(const VoiceBlockParams* params, BlockPlan& plan)
+{
+    const int n = plan.n;
+    float* out = output.out;
+    for (int start = 0; start < plan.total;)
+    {
+        const Stretch s = beginStretch(params, plan, start);
+        float* stretch = out + start;
+        switch (plan.reader)
         {
-            readModulated(len, stretch, lastFmDepth, depthStep, params->fmInput + start, n, table,
-                          phase, increment, syncCounter);
-        }
-        else
+        case Reader::Modulated:
+            readModulated(s.length, stretch, lastFmDepth, s.depthStep, params->fmInput + start, n,
+                          s.table, phase, increment, syncCounter);
+            break;
+        case Reader::Synced:
+        case Reader::SyncedClone:
         {
-            if (params->sync != 0)
+            SyncedReader main = {phase, increment, std::fmod(syncCounter, syncPeriod),
+                                 syncPeriod};
+            if (plan.reader == Reader::SyncedClone)
             {
-                SyncedReader main = {phase, increment, std::fmod(syncCounter, syncPeriod),
-                                     syncPeriod};
-                if (cloneActive)
-                {
-                    SyncedReader clone = {clonePhase, cloneIncrement,
-                                          std::fmod(cloneSyncCounter, cloneSyncPeriod),
-                                          cloneSyncPeriod};
-                    readSynced(len, stretch, cloneSign, n, table, main, &clone);
-                    clonePhase = clone.phase;
-                    cloneSyncCounter = clone.counter;
-                }
-                else
-                    readSynced(len, stretch, 1.0f, n, table, main, nullptr);
-                phase = main.phase;
-                syncCounter = main.counter;
+                SyncedReader clone = {clonePhase, cloneIncrement,
+                                      std::fmod(cloneSyncCounter, cloneSyncPeriod),
+                                      cloneSyncPeriod};
+                readSynced(s.length, stretch, plan.cloneSign, n, s.table, main, &clone);
+                clonePhase = clone.phase;
+                cloneSyncCounter = clone.counter;
             }
             else
-            {
-                readStepped(len, step, stretch, 1.0f, false, n, table, phase, increment);
-                syncCounter = syncPeriod;
-                if (cloneActive)
-                    readAdd(len, stretch, n, table, clonePhase, cloneIncrement, cloneSyncCounter,
-                            params);
-            }
+                readSynced(s.length, stretch, 1.0f, n, s.table, main, nullptr);
+            phase = main.phase;
+            syncCounter = main.counter;
+            break;
         }
-
-        lastFmDepth = depthTarget;
-        modIndex = start / kOversampling;
-        start += len;
+        case Reader::Plain:
+        case Reader::PlainClone:
+            readStepped(s.length, plan.step, stretch, 1.0f, false, n, s.table, phase, increment);
+            syncCounter = syncPeriod;
+            if (plan.reader == Reader::PlainClone)
+                readAdd(s.length, stretch, n, s.table, clonePhase, cloneIncrement,
+                        cloneSyncCounter, params);
+            break;
+        }
+        endStretch(plan, s);
+        start += s.length;
     }
+}
+
+void Oscillator::renderLanes(int count, Oscillator* const* oscillators,
+                             const VoiceBlockParams* const* params, int number)
+{
+    const bool wide = activeSimdPath() == SimdPath::Avx2;
+    const int width = wide ? 8 : 4;
+    constexpr int kMostLanes = 8;
+    // One batch per reader, and the plain readers' half-rate form apart.
+    constexpr int kReaders = 5;
+    constexpr int kBatches = kReaders + 2;
+    // The lanes run one set of stretch boundaries for all: the half-rate
+    // reader needs them on even samples, and the FM fold is the one of the
+    // four-at-a-time loop, so only stretches in whole steps of four go to
+    // the lanes (the control period and every block are such steps; only
+    // an oscillator never started is not).
+    Oscillator* batch[kBatches][kMostLanes];
+    const VoiceBlockParams* batchParams[kBatches][kMostLanes];
+    BlockPlan plans[kBatches][kMostLanes];
+    int filled[kBatches] = {};
+    const auto flush = [&](int r)
+    {
+        if (filled[r] == 1)
+            batch[r][0]->renderPlanned(batchParams[r][0], plans[r][0]);
+        else if (wide)
+            renderOscillatorLanesAvx2(batch[r], batchParams[r], plans[r], filled[r]);
+        else
+            renderOscillatorLanesSse2(batch[r], batchParams[r], plans[r], filled[r]);
+        filled[r] = 0;
+    };
+    for (int i = 0; i < number; ++i)
+    {
+        Oscillator& o = *oscillators[i];
+        if (o.countdown <= 0 || o.countdown % kOversampling != 0)
+        {
+            o.render(count, params[i]);
+            continue;
+        }
+        BlockPlan plan;
+        if (!o.planBlock(count, params[i], plan)) continue;
+        int r = static_cast<int>(plan.reader);
+        if (plan.step == 2 && (plan.reader == Reader::Plain || plan.reader == Reader::PlainClone))
+            r = plan.reader == Reader::Plain ? kReaders : kReaders + 1;
+        batch[r][filled[r]] = &o;
+        batchParams[r][filled[r]] = params[i];
+        plans[r][filled[r]] = plan;
+        if (++filled[r] == width) flush(r);
+    }
+    for (int r = 0; r < kBatches; ++r)
+        if (filled[r] > 0) flush(r);
 }
 
 void Oscillator::readAdd(int count, float* out, int n, const float* table, float& readPhase,

@@ -8,12 +8,12 @@
 #pragma once
 
 #include "dsp/Buffers.h"
+#include "dsp/Globals.h"
 #include "dsp/VoiceBlockParams.h"
 #include "dsp/WaveSlot.h"
 
 #include <cstdint>
 
-constexpr int kOversampling = 4;
 constexpr int kControlPeriod = 128;
 constexpr int kMaxReadLevel = 8;
 
@@ -39,11 +39,17 @@ struct Oscillator
     float syncPeriod = 10.0f; // -1: none computed since the last start
     float cloneSyncPeriod = 10.0f;
     int32_t level = 0;
+    double levelSpeed = -1.0; // the played / base frequency ratio level was worked out for
     float lastFmDepth = 0.0f; // previous stretch's FM depth target, in cycle samples
 
     void start(const WaveSlot* waveSlot, OscPhaseMode mode);
     // Renders kOversampling * count samples into output.
     void render(int count, const VoiceBlockParams* params);
+    // Renders the blocks of several oscillators (for several voices), each
+    // exactly as render() would, those with the same kind of reader side by
+    // side in vector lanes, one oscillator per lane.
+    static void renderLanes(int count, Oscillator* const* oscillators,
+                            const VoiceBlockParams* const* params, int number);
 
     // The clone reader without sync, adding into output.
     static void readAdd(int count, float* out, int n, const float* table, float& readPhase,
@@ -54,7 +60,45 @@ struct Oscillator
                               const float* modulator, int n, const float* table, float& readPhase,
                               float readIncrement, float& counter);
 
+    // Which reader a block runs.
+    enum class Reader
+    {
+        Modulated,   // FM: every sample
+        Synced,      // hard sync: every sample
+        SyncedClone, // hard sync, the clone added
+        Plain,       // every step-th sample
+        PlainClone,  // every step-th sample, the clone added
+    };
+    // What a block works out before its first sample.
+    struct BlockPlan
+    {
+        int total;   // kOversampling * count samples
+        int n;       // the slot's cycle length
+        float pitchFactor;
+        float masterPitch;
+        Reader reader;
+        int step; // write every step-th sample (the plain readers)
+        float cloneSign;
+        float depthScale; // FM depth to cycle samples
+        int modIndex;     // host sample the next control step reads its inputs at
+    };
+    // One stretch between control steps: samples start to start + length.
+    struct Stretch
+    {
+        int start;
+        int length;
+        const float* table;
+        float depthTarget;
+        float depthStep;
+    };
+    // Works out the block; false when the block is silence (written already).
+    bool planBlock(int count, const VoiceBlockParams* params, BlockPlan& plan);
+    // The stretch from start on, running the control step when one is due.
+    Stretch beginStretch(const VoiceBlockParams* params, BlockPlan& plan, int start);
+    void endStretch(BlockPlan& plan, const Stretch& stretch);
+
 private:
     void controlStep(const VoiceBlockParams* params, int modIndex, float& pitchFactor,
                      float& masterPitch);
+    void renderPlanned(const VoiceBlockParams* params, BlockPlan& plan);
 };

@@ -2,9 +2,15 @@
 // decimators and the reverb. Every helper has the scalar meaning given in its
 // comment, applied to each lane on its own; x86-64 SSE is the only backend.
 // Data loaded with load() must start on a 16-byte boundary (AlignedBuffer).
+//
+// Beside it, the lane types of the voice-lane kernels (one voice per lane):
+// Lanes4 here on SSE2, which every x86-64 CPU has, and Lanes8 on AVX2 in
+// dsp/SimdAvx2.h. The kernels are written once against the lane interface
+// and compiled for both; the path is chosen once, by what the CPU offers.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <emmintrin.h>
 
 struct Float4
@@ -81,3 +87,106 @@ inline float sum4(Float4 a)
     _mm_store_ps(tmp, a.v);
     return (tmp[0] + tmp[1]) + (tmp[2] + tmp[3]);
 }
+
+// The instruction set of the voice-lane kernels.
+enum class SimdPath
+{
+    Sse2, // four lanes, on every x86-64 CPU
+    Avx2, // eight lanes
+};
+
+// The widest path this CPU runs.
+SimdPath bestSimdPath();
+// The path in use: bestSimdPath() from load on.
+SimdPath activeSimdPath();
+// Switches the path (tests compare them); false, with nothing changed, when
+// the CPU cannot run it.
+bool setSimdPath(SimdPath path);
+
+// Four voice lanes on SSE2. Every function applies the scalar operation its
+// comment names to each lane on its own, with the same IEEE rounding.
+struct Lanes4
+{
+    static constexpr int width = 4;
+    using V = __m128;
+
+    static V set(float x) { return _mm_set1_ps(x); }
+    static V load(const float* p) { return _mm_load_ps(p); } // aligned
+    static V loadUnaligned(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, V a) { _mm_store_ps(p, a); } // aligned
+    static void storeUnaligned(float* p, V a) { _mm_storeu_ps(p, a); }
+    static V add(V a, V b) { return _mm_add_ps(a, b); }
+    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V div(V a, V b) { return _mm_div_ps(a, b); }
+    static V max(V a, V b) { return _mm_max_ps(a, b); } // a > b ? a : b
+    // Masks: all bits set where the comparison holds.
+    static V lessThan(V a, V b) { return _mm_cmplt_ps(a, b); }
+    static V lessEqual(V a, V b) { return _mm_cmple_ps(a, b); }
+    static V greaterThan(V a, V b) { return _mm_cmpgt_ps(a, b); }
+    static V greaterEqual(V a, V b) { return _mm_cmpge_ps(a, b); }
+    static V select(V mask, V a, V b) // mask ? a : b
+    {
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    }
+    // (float)(int32_t)a, for |a| below 2^31.
+    static V truncate(V a) { return _mm_cvtepi32_ps(_mm_cvttps_epi32(a)); }
+    static void storeTruncated(int32_t* out, V a) // aligned
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a));
+    }
+    // The lanes' wave tables, one per lane, held for a run of reads.
+    struct Tables
+    {
+        const float* const* t;
+    };
+    static Tables tables(const float* const* t) { return {t}; }
+    // Linear interpolation in each lane's own table: t[k] + (t[k + 1] -
+    // t[k]) (at - k) with k = (int32_t)at, for at from 0 to below 2^31.
+    static V readAt(const Tables& tables, V at)
+    {
+        const __m128i whole = _mm_cvttps_epi32(at);
+        int32_t k[width];
+        indices(whole, k);
+        const __m128 low = pairs(tables.t, k), high = pairs(tables.t + 2, k + 2);
+        const __m128 a = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 b = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+        return add(a, mul(sub(b, a), sub(at, _mm_cvtepi32_ps(whole))));
+    }
+    // The four indices out of the register two at a time (measured faster
+    // than a store and four loads, or four extracts).
+    static void indices(__m128i whole, int32_t* k)
+    {
+        const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(whole));
+        const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(whole, whole)));
+        k[0] = static_cast<int32_t>(low);
+        k[1] = static_cast<int32_t>(low >> 32);
+        k[2] = static_cast<int32_t>(high);
+        k[3] = static_cast<int32_t>(high >> 32);
+    }
+    // (t[0][k[0]], t[0][k[0] + 1], t[1][k[1]], t[1][k[1] + 1]): each pair in
+    // one 8-byte load.
+    static __m128 pairs(const float* const* t, const int32_t* k)
+    {
+        // The pairs start on any float, so they are moved as bytes (still one
+        // load each) rather than read through a double pointer.
+        double first;
+        std::memcpy(&first, t[0] + k[0], sizeof first);
+        return _mm_loadh_pi(_mm_castpd_ps(_mm_set_sd(first)),
+                            reinterpret_cast<const __m64*>(t[1] + k[1]));
+    }
+    // Writes the lanes into o[0], o[2], o[4], o[6]; o[1], o[3], ... keep
+    // what they hold.
+    static void storeEvenSamples(float* o, V x)
+    {
+        const __m128 low = _mm_loadu_ps(o), high = _mm_loadu_ps(o + 4);
+        const auto odd = [](__m128 y) { return _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 3, 1)); };
+        _mm_storeu_ps(o, _mm_unpacklo_ps(x, odd(low)));
+        _mm_storeu_ps(o + 4, _mm_unpackhi_ps(x, odd(high)));
+    }
+    // True when every lane of the mask is set.
+    static bool all(V mask) { return _mm_movemask_ps(mask) == 0xF; }
+    static V both(V a, V b) { return _mm_and_ps(a, b); } // mask and mask
+    // Rows become columns: afterwards rows[L] holds lane L of the inputs.
+    static void transpose(V rows[width]) { _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]); }
+};

@@ -1,5 +1,6 @@
 #include "dsp/VoiceFilterBank.h"
 #include "dsp/SafeMath.h"
+#include "dsp/VoiceFilterLanes.h"
 
 #include "dsp/Globals.h"
 #include "dsp/Tables.h"
@@ -11,8 +12,8 @@
 
 namespace
 {
-constexpr int kStepSamples = kFilterBankRateFactor * kFilterBankControlStep; // per control step
-constexpr int kPanGroupSamples = 16; // one pan value per group
+constexpr int kStepSamples = kOversampling * kFilterBankControlStep; // per control step
+constexpr int kPanGroupSamples = 16;                                 // one pan value per group
 constexpr int kSignalCapacity = 16448;
 constexpr int kStepCapacity = 1024;
 constexpr int kPanCapacity = 4096;
@@ -53,29 +54,57 @@ DriveConstants driveConstants(int driveMode, double d)
     }
 }
 
-void fillLanes(AlignedBuffer& buffer, double value)
+// sin x for the angles a design meets, 0 .. pi / 10 (a cutoff up to 0.4 of
+// the host rate at four times that rate), by its Taylor series to x^13: the
+// first term left out, x^15 / 15!, stays below 1e-19 there, far inside the
+// rounding of a double, so the coefficients, rounded to float, come out as
+// std::sin gives them. Other angles go to std::sin.
+double sineOfSmallAngle(double x)
 {
-    store(buffer.data, splat(static_cast<float>(value)));
+    if (!(x >= 0.0 && x <= 0.32)) return std::sin(x);
+    const double x2 = x * x;
+    constexpr double c3 = -1.0 / 6.0, c5 = 1.0 / 120.0, c7 = -1.0 / 5040.0, c9 = 1.0 / 362880.0,
+                     c11 = -1.0 / 39916800.0, c13 = 1.0 / 6227020800.0;
+    return x + x * x2 * (c3 + x2 * (c5 + x2 * (c7 + x2 * (c9 + x2 * (c11 + x2 * c13)))));
 }
 
-struct StageOutputs
+// The pre-filter's frequency coefficient and damping.
+const float kPreFilterFreq = static_cast<float>(2.0 * std::sin(std::numbers::pi * 0.05));
+const float kPreFilterDamp = static_cast<float>(2.0 * (1.0 - std::pow(0.3, 0.25)));
+
+// The four steps of one sample of the state-variable family, for four lanes
+// (Float4) or one (Float1).
+//
+// Step 1, the pre-filter: a fixed low-pass at 0.05 of the four-times rate
+// ahead of the responses that pass the highs.
+template <class V> inline V preFilterStep(V in, V f, V q, V& low, V& band)
 {
-    Float4 notch, low, high, band;
+    const V u = in - q * band;
+    low += f * band;
+    const V high = u - low;
+    band += f * high;
+    return low;
+}
+
+template <class V> struct Outputs
+{
+    V notch, low, high, band;
 };
 
-// One state-variable stage with the band limited and bent by a cubic.
-inline StageOutputs drivenStage(Float4 in, Float4 gain, Float4 f, Float4 q, Float4 clipLow,
-                                Float4 clipHigh, Float4 k, Float4& low, Float4& band)
+// Steps 2 and 3, stage 1 and stage 2: a state-variable section with the band
+// limited and bent by a cubic.
+template <class V>
+inline Outputs<V> drivenStage(V in, V gain, V f, V q, V clipLow, V clipHigh, V k, V& low, V& band)
 {
-    const Float4 u = in * gain - q * band;
+    const V u = in * gain - q * band;
     low += f * band;
-    const Float4 high = u - low;
+    const V high = u - low;
     band = min4(max4(band, clipLow), clipHigh);
     band = band - k * (band * band * band) + f * high;
     return {u, low, high, band};
 }
 
-inline Float4 response(int mode, const StageOutputs& s)
+template <class V> inline V response(int mode, const Outputs<V>& s)
 {
     switch (mode)
     {
@@ -89,30 +118,112 @@ inline Float4 response(int mode, const StageOutputs& s)
         return s.low;
     }
 }
+
+// Step 4, the output shaper: the signal scaled, clipped and bent by an odd
+// polynomial.
+template <class V> struct Shaper
+{
+    V gain, limitLow, limitHigh, a1, a3, a5;
+
+    V operator()(V x) const
+    {
+        const V v = min4(max4(x * gain, limitLow), limitHigh);
+        const V v2 = v * v;
+        return a1 * v + a3 * (v * v2) + a5 * (v * v2 * v2);
+    }
+};
+
+template <class V>
+void runStateVariable(VoiceFilterBank& bank, int count, const DriveConstants& c, float* outFirst,
+                      float* outSecond)
+{
+    using L = Lanes<V>;
+    constexpr int n = kFilterBankLanes; // the arrays' stride, whatever the lanes run
+    const int total = kOversampling * count;
+    const int steps = (count + kFilterBankControlStep - 1) / kFilterBankControlStep;
+    const int mode = bank.mode, mode2 = bank.mode2;
+    const bool preFilter =
+        mode == kFilterHighpass || mode == kFilterBandpass || mode == kFilterNotch;
+    const bool series = bank.routing == 0;
+    const V preFreq = L::all(kPreFilterFreq), preDamp = L::all(kPreFilterDamp);
+    const V g1 = L::all(static_cast<float>(c.g1));
+    const V g2 = series
+                     ? L::all(1.0f)
+                     : L::all(static_cast<float>(0.1 * std::pow(10.0, 1.2 * (bank.drive - 0.5))));
+    const V clipHi = L::all(static_cast<float>(c.clip)),
+            clipLo = L::all(static_cast<float>(-c.clip));
+    const V k3 = L::all(static_cast<float>(c.k));
+    const Shaper<V> shape{L::all(static_cast<float>(c.g3)),    L::all(static_cast<float>(-c.limit)),
+                          L::all(static_cast<float>(c.limit)), L::all(static_cast<float>(c.a1)),
+                          L::all(static_cast<float>(c.a3)),    L::all(static_cast<float>(c.a5))};
+    float* signal = bank.laneSignal.data;
+    const float* amp = bank.ampGain.data;
+
+    V preLow, preBand, low1, band1, low2, band2;
+    L::loadSection(bank, 2, preLow, preBand);
+    L::loadSection(bank, 0, low1, band1);
+    L::loadSection(bank, 1, low2, band2);
+    for (int k = 0; k < steps; ++k)
+    {
+        const V f1 = L::at(bank.stageFreq[0].data + n * k),
+                q1 = L::at(bank.stageDamp[0].data + n * k);
+        const V f2 = L::at(bank.stageFreq[1].data + n * k),
+                q2 = L::at(bank.stageDamp[1].data + n * k);
+        const V m1 = L::at(bank.mixFirst.data + n * k), m2 = L::at(bank.mixSecond.data + n * k);
+        const int end = std::min(total, kStepSamples * (k + 1));
+        for (int t = kStepSamples * k; t < end; ++t)
+        {
+            V in = L::at(signal + n * t);
+            if (preFilter) in = preFilterStep(in, preFreq, preDamp, preLow, preBand);
+            const V s1 =
+                response(mode, drivenStage(in, g1, f1, q1, clipLo, clipHi, k3, low1, band1));
+            const Outputs<V> o2 =
+                drivenStage(series ? s1 : in, g2, f2, q2, clipLo, clipHi, k3, low2, band2);
+            const V mixed = s1 * m1 + response(mode2, o2) * m2;
+            L::put(signal + n * t, shape(mixed) * L::at(amp + n * (t / kOversampling)));
+        }
+    }
+    if (preFilter) L::storeSection(bank, 2, preLow, preBand);
+    L::storeSection(bank, 0, low1, band1);
+    L::storeSection(bank, 1, low2, band2);
+    L::mix(bank, count, outFirst, outSecond);
+}
 } // namespace
 
 void tuneStateVariable(double fc, double r, float& f, float& q)
+{
+    StateVariableTuner().tune(fc, r, f, q);
+}
+
+void StateVariableTuner::tune(double fc, double r, float& f, float& q)
 {
     const double sampleRate = gSampleRate;
     fc = fc < 0.4 * sampleRate ? fc : 0.4 * sampleRate;
     fc = fc > 24.0 ? fc : 24.0;
     const double ratio = fc / (4.0 * sampleRate);
-    const double fd = 2.0 * std::sin(std::numbers::pi * (ratio < 0.25 ? ratio : 0.25));
+    const double fd = 2.0 * sineOfSmallAngle(std::numbers::pi * (ratio < 0.25 ? ratio : 0.25));
     f = static_cast<float>(fd > 0.001 ? fd : 0.001);
 
     r = r > 0.005 ? (r < 0.99 ? r : 0.99) : 0.005;
     // Near the top of the range the resonance is eased so that q stays stable.
     if (f > 0.6f) r *= 0.6 + 0.4 * std::pow(1.0 - 1.0940918922424316 * (f - 0.6), 0.1);
+    if (r != lastResonance)
+    {
+        lastResonance = r;
+        lastLimit = 1.8 * (1.0 - std::pow(r, 0.15));
+    }
+    // Neither limit can be not-a-number (f is at least 0.001, r within its
+    // range), so plain compares give what std::fmin gives.
     double qd = 1.8;
-    qd = std::fmin(qd, 1.8 / f - f / 2.0);
-    qd = std::fmin(qd, 1.8 * (1.0 - std::pow(r, 0.15)));
+    const double stability = 1.8 / f - f / 2.0;
+    qd = stability < qd ? stability : qd;
+    qd = lastLimit < qd ? lastLimit : qd;
     q = static_cast<float>(qd);
 }
 
 VoiceFilterBank::VoiceFilterBank()
 {
-    for (AlignedBuffer* b : {&laneSignal, &notchOut, &lowOut, &highOut, &bandOut})
-        b->allocate(kSignalCapacity);
+    laneSignal.allocate(kSignalCapacity);
     for (int s = 0; s < 3; ++s)
     {
         stageFreq[s].allocate(kStepCapacity);
@@ -122,14 +233,6 @@ VoiceFilterBank::VoiceFilterBank()
     mixSecond.allocate(kStepCapacity);
     panGain.allocate(kPanCapacity);
     ampGain.allocate(kAmpCapacity);
-    for (AlignedBuffer* b : {&preFreq, &preDamp, &inputGain, &clipHigh, &clipLow, &satCoef,
-                             &shapeCoef3, &shapeCoef5, &panComplement})
-        b->allocate(kFilterBankLanes);
-    fillLanes(panComplement, 2.0);
-    // A fixed low-pass at 0.05 of the four-times rate ahead of the
-    // high-pass, band-pass and notch responses.
-    fillLanes(preFreq, 2.0 * std::sin(std::numbers::pi * 0.05));
-    fillLanes(preDamp, 2.0 * (1.0 - std::pow(0.3, 0.25)));
 }
 
 void VoiceFilterBank::addVoice(int count, const float* input, VoiceFilterState* state,
@@ -159,10 +262,10 @@ void VoiceFilterBank::addVoice(int count, const float* input, VoiceFilterState* 
             const double fc2 = linked != 0 ? fc1 * fastExp2(12.0f * (y - 0.5f))
                                            : 16.384 * fastExp2(12.0f * (y - 0.25f));
             const int i = kFilterBankLanes * k + lane;
-            tuneStateVariable(fc1, modInputAt(resonance, at), stageFreq[0].data[i],
-                              stageDamp[0].data[i]);
-            tuneStateVariable(fc2, modInputAt(resonance2, at), stageFreq[1].data[i],
-                              stageDamp[1].data[i]);
+            tuner[0].tune(fc1, modInputAt(resonance, at), stageFreq[0].data[i],
+                          stageDamp[0].data[i]);
+            tuner[1].tune(fc2, modInputAt(resonance2, at), stageFreq[1].data[i],
+                          stageDamp[1].data[i]);
         }
     }
 
@@ -182,7 +285,7 @@ void VoiceFilterBank::addVoice(int count, const float* input, VoiceFilterState* 
     // The offset keeps a silent voice's amplitude away from denormals.
     for (int j = 0; j < count; ++j)
         ampGain.data[kFilterBankLanes * j + lane] = amp[j] + 0.00001f;
-    for (int t = 0; t < kFilterBankRateFactor * count; ++t)
+    for (int t = 0; t < kOversampling * count; ++t)
         laneSignal.data[kFilterBankLanes * t + lane] = input[t];
 
     if (lanesFilled == kFilterBankLanes)
@@ -204,8 +307,10 @@ void VoiceFilterBank::flush(int count, float* outFirst, float* outSecond)
     count = count < 0 ? 0 : (count > kFilterBankMaxBlock ? kFilterBankMaxBlock : count);
     for (int lane = lanesFilled; lane < kFilterBankLanes; ++lane)
     {
-        for (int t = 0; t < kFilterBankRateFactor * count; ++t)
-            laneSignal.data[kFilterBankLanes * t + lane] = 0.0f;
+        // A single voice runs on a path of its own that reads no other lane.
+        if (lanesFilled > 1)
+            for (int t = 0; t < kOversampling * count; ++t)
+                laneSignal.data[kFilterBankLanes * t + lane] = 0.0f;
         laneState[lane] = nullptr;
     }
     process(count, outFirst, outSecond);
@@ -241,8 +346,8 @@ void VoiceFilterBank::mixIntoOutputs(int count, float* outFirst, float* outSecon
 {
     // Four samples at a time: transposed, the lane sums of four samples
     // become one vector sum, added in the same order as sum4.
-    const Float4 complement = load(panComplement.data);
-    for (int t = 0; t < kFilterBankRateFactor * count; t += 4)
+    const Float4 complement = splat(2.0f);
+    for (int t = 0; t < kOversampling * count; t += 4)
     {
         const Float4 pan = load(panGain.data + kFilterBankLanes * (t / kPanGroupSamples));
         const Float4 other = complement - pan;
@@ -262,6 +367,17 @@ void VoiceFilterBank::mixIntoOutputs(int count, float* outFirst, float* outSecon
     }
 }
 
+void VoiceFilterBank::mixFirstLane(int count, float* outFirst, float* outSecond)
+{
+    for (int t = 0; t < kOversampling * count; ++t)
+    {
+        const float pan = panGain.data[kFilterBankLanes * (t / kPanGroupSamples)];
+        const float out = laneSignal.data[kFilterBankLanes * t];
+        outFirst[t] += out * pan;
+        outSecond[t] += out * (2.0f - pan);
+    }
+}
+
 void VoiceFilterBank::process(int count, float* outFirst, float* outSecond)
 {
     count = count < 0 ? 0 : (count > kFilterBankMaxBlock ? kFilterBankMaxBlock : count);
@@ -270,111 +386,9 @@ void VoiceFilterBank::process(int count, float* outFirst, float* outSecond)
         processFormants(count, outFirst, outSecond);
         return;
     }
-
-    const int total = kFilterBankRateFactor * count;
-    const int steps = (count + kFilterBankControlStep - 1) / kFilterBankControlStep;
     const DriveConstants c = driveConstants(driveMode, drive);
-    fillLanes(inputGain, c.g1);
-    fillLanes(clipHigh, c.clip);
-    fillLanes(clipLow, -c.clip);
-    fillLanes(satCoef, c.k);
-    fillLanes(shapeCoef3, c.a3);
-    fillLanes(shapeCoef5, c.a5);
-    const Float4 g1 = load(inputGain.data), clipHi = load(clipHigh.data),
-                 clipLo = load(clipLow.data), k3 = load(satCoef.data);
-    float* signal = laneSignal.data;
-
-    // Pre-filter, in place, ahead of the responses that pass the highs.
-    const bool preFilter =
-        mode == kFilterHighpass || mode == kFilterBandpass || mode == kFilterNotch;
-    if (preFilter)
-    {
-        const Float4 f = load(preFreq.data), q = load(preDamp.data);
-        Float4 low, band;
-        loadSection(2, low, band);
-        for (int t = 0; t < total; ++t)
-        {
-            const Float4 u = load(signal + 4 * t) - q * band;
-            low += f * band;
-            const Float4 high = u - low;
-            band += f * high;
-            store(signal + 4 * t, low);
-        }
-        storeSection(2, low, band);
-    }
-
-    // Stage 1 into the four response arrays.
-    {
-        Float4 low, band;
-        loadSection(0, low, band);
-        for (int k = 0; k < steps; ++k)
-        {
-            const Float4 f = load(stageFreq[0].data + 4 * k), q = load(stageDamp[0].data + 4 * k);
-            const int end = std::min(total, kStepSamples * (k + 1));
-            for (int t = kStepSamples * k; t < end; ++t)
-            {
-                const StageOutputs o =
-                    drivenStage(load(signal + 4 * t), g1, f, q, clipLo, clipHi, k3, low, band);
-                store(notchOut.data + 4 * t, o.notch);
-                store(lowOut.data + 4 * t, o.low);
-                store(highOut.data + 4 * t, o.high);
-                store(bandOut.data + 4 * t, o.band);
-            }
-        }
-        storeSection(0, low, band);
-    }
-
-    // Stage 2, in series on stage 1's response or in parallel on the input,
-    // and the morph between the two responses.
-    {
-        const float* first = lowOut.data;
-        if (mode == kFilterHighpass)
-            first = highOut.data;
-        else if (mode == kFilterBandpass)
-            first = bandOut.data;
-        else if (mode == kFilterNotch)
-            first = notchOut.data;
-        const bool series = routing == 0;
-        const Float4 g2 =
-            series ? splat(1.0f)
-                   : splat(static_cast<float>(0.1 * std::pow(10.0, 1.2 * (drive - 0.5))));
-        Float4 low, band;
-        loadSection(1, low, band);
-        for (int k = 0; k < steps; ++k)
-        {
-            const Float4 f = load(stageFreq[1].data + 4 * k), q = load(stageDamp[1].data + 4 * k);
-            const Float4 m1 = load(mixFirst.data + 4 * k), m2 = load(mixSecond.data + 4 * k);
-            const int end = std::min(total, kStepSamples * (k + 1));
-            for (int t = kStepSamples * k; t < end; ++t)
-            {
-                const Float4 s1 = load(first + 4 * t);
-                const Float4 in = series ? s1 : load(signal + 4 * t);
-                const StageOutputs o = drivenStage(in, g2, f, q, clipLo, clipHi, k3, low, band);
-                store(notchOut.data + 4 * t, o.notch);
-                store(lowOut.data + 4 * t, o.low);
-                store(highOut.data + 4 * t, o.high);
-                store(bandOut.data + 4 * t, o.band);
-                store(signal + 4 * t, s1 * m1 + response(mode2, o) * m2);
-            }
-        }
-        storeSection(1, low, band);
-    }
-
-    // Output shaper and amplitude.
-    {
-        const Float4 g3 = splat(static_cast<float>(c.g3));
-        const Float4 limitHi = splat(static_cast<float>(c.limit));
-        const Float4 limitLo = splat(static_cast<float>(-c.limit));
-        const Float4 a1 = splat(static_cast<float>(c.a1));
-        const Float4 a3 = load(shapeCoef3.data), a5 = load(shapeCoef5.data);
-        for (int t = 0; t < total; ++t)
-        {
-            const Float4 v = min4(max4(load(signal + 4 * t) * g3, limitLo), limitHi);
-            const Float4 v2 = v * v;
-            const Float4 shaped = a1 * v + a3 * (v * v2) + a5 * (v * v2 * v2);
-            store(signal + 4 * t, shaped * load(ampGain.data + 4 * (t / kFilterBankRateFactor)));
-        }
-    }
-
-    mixIntoOutputs(count, outFirst, outSecond);
+    if (lanesFilled == 1)
+        runStateVariable<Float1>(*this, count, c, outFirst, outSecond);
+    else
+        runStateVariable<Float4>(*this, count, c, outFirst, outSecond);
 }

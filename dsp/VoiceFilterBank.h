@@ -12,6 +12,7 @@
 #pragma once
 
 #include "dsp/Buffers.h"
+#include "dsp/Globals.h"
 #include "dsp/Simd.h"
 #include "dsp/VoiceBlockParams.h"
 
@@ -21,7 +22,6 @@ constexpr int kFilterBankLanes = 4;
 // Longest batch in host samples; the engine passes at most 256.
 constexpr int kFilterBankMaxBlock = 1024;
 constexpr int kFilterBankControlStep = 16; // host samples
-constexpr int kFilterBankRateFactor = 4;   // samples per host sample: the four-times rate
 
 // VoiceFilterMode: the response a stage contributes.
 enum VoiceFilterMode : int32_t
@@ -66,6 +66,17 @@ struct VoiceFilterState
 // larger r gives a smaller q.
 void tuneStateVariable(double fc, double r, float& f, float& q);
 
+// The same tuning for a run of designs: the damping limit that depends on the
+// resonance alone (a power) is kept for the last resonance, since between
+// control steps the cutoff moves far more often than the resonance does.
+struct StateVariableTuner
+{
+    double lastResonance = -1.0; // no resonance after the limits equals it
+    double lastLimit = 0.0;
+
+    void tune(double fc, double r, float& f, float& q);
+};
+
 struct VoiceFilterBank
 {
     // Settings, written by the engine before each sub-block.
@@ -79,16 +90,14 @@ struct VoiceFilterBank
     VoiceFilterState* laneState[kFilterBankLanes] = {};
 
     // Working arrays, allocated once by the constructor.
-    AlignedBuffer laneSignal; // input, then the shaped result, 4t + L
-    AlignedBuffer notchOut, lowOut, highOut, bandOut;
+    AlignedBuffer laneSignal;   // input, then the shaped result, 4t + L
     AlignedBuffer stageFreq[3]; // per step: stage 1, stage 2, third formant
     AlignedBuffer stageDamp[3];
     AlignedBuffer mixFirst, mixSecond; // 1 - m and m of the stage morph
     AlignedBuffer panGain;             // 2p, four copies per step (16k + 4n + L)
     AlignedBuffer ampGain;             // per host sample (4j + L)
-    AlignedBuffer preFreq, preDamp;
-    AlignedBuffer inputGain, clipHigh, clipLow, satCoef, shapeCoef3, shapeCoef5;
-    AlignedBuffer panComplement; // 2.0 in every lane
+    // One per section (stage 1 and 2, or formant 1 to 3).
+    StateVariableTuner tuner[3];
 
     VoiceFilterBank();
     VoiceFilterBank(const VoiceFilterBank&) = delete;
@@ -100,7 +109,9 @@ struct VoiceFilterBank
     void addVoice(int count, const float* input, VoiceFilterState* state, ModInput cutoff,
                   ModInput cutoff2, ModInput resonance, ModInput resonance2, ModInput filterMix,
                   ModInput pan, const float* amp, float* outFirst, float* outSecond);
-    // Runs the current batch (the formant family when mode > 3).
+    // Runs the current batch (the formant family when mode > 3): the
+    // pre-filter, stage 1, stage 2 with the morph and the output shaper, one
+    // sample of all four steps at a time.
     void process(int count, float* outFirst, float* outSecond);
     // Runs a partly filled batch; nothing when no lane is taken.
     void flush(int count, float* outFirst, float* outSecond);
@@ -117,6 +128,8 @@ struct VoiceFilterBank
     void loadSection(int section, Float4& low, Float4& band) const;
     void storeSection(int section, Float4 low, Float4 band);
     void mixIntoOutputs(int count, float* outFirst, float* outSecond);
+    // The mix of lane 0 alone, for a batch of one voice.
+    void mixFirstLane(int count, float* outFirst, float* outSecond);
 };
 
 // The input of a ModInput at a sample: value plus the buffer, when there is one.

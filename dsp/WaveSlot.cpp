@@ -3,6 +3,7 @@
 #include "dsp/FirLowpass.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 static_assert(std::endian::native == std::endian::little,
@@ -87,17 +88,18 @@ bool WaveSlot::save(FILE* file, bool compact) const
     return written;
 }
 
-bool WaveSlot::load(FILE* file, bool compact)
+WaveRecordRead WaveSlot::read(FILE* file, bool compact, bool buildFiltered)
 {
     clearSamples();
-    const auto refuse = [this]
+    const auto refuse = [this](WaveRecordRead why)
     {
         clearSamples();
         sampleCount = 0;
-        return false;
+        return why;
     };
     unsigned char header[kWaveRecordHeaderBytes];
-    if (std::fread(header, 1, sizeof header, file) != sizeof header) return refuse();
+    if (std::fread(header, 1, sizeof header, file) != sizeof header)
+        return refuse(WaveRecordRead::Broken);
     std::memcpy(name, header, sizeof name);
     flag = header[24];
     std::memcpy(comment, header + 25, sizeof comment);
@@ -110,14 +112,31 @@ bool WaveSlot::load(FILE* file, bool compact)
     comment[sizeof comment - 1] = '\0';
 
     sampleCount = n;
-    if (n <= 0) return true;
-    if (n > kMaxWaveSamples) return refuse();
+    if (n <= 0) return WaveRecordRead::Whole;
+    if (n > kMaxWaveSamples) return refuse(WaveRecordRead::Broken);
     const size_t floats = static_cast<size_t>(recordDataFloats(n, compact));
     const long left = bytesLeft(file);
-    if (left >= 0 && static_cast<size_t>(left) < 4 * floats) return refuse();
+    if (left >= 0 && static_cast<size_t>(left) < 4 * floats) return refuse(WaveRecordRead::Broken);
     allocateSamples(n);
-    if (std::fread(data, 4, floats, file) != floats) return refuse();
-    if (compact) buildLevels();
+    if (std::fread(data, 4, floats, file) != floats) return refuse(WaveRecordRead::Broken);
+    // Checked before the levels are built from it: a damaged sample would
+    // spread through every filtered level.
+    if (!samplesSound(compact ? 1 : kWaveLevels)) return refuse(WaveRecordRead::DamagedSamples);
+    if (compact && buildFiltered) buildLevels();
+    return WaveRecordRead::Whole;
+}
+
+bool WaveSlot::load(FILE* file, bool compact)
+{
+    return read(file, compact) == WaveRecordRead::Whole;
+}
+
+bool WaveSlot::samplesSound(int levels) const
+{
+    if (data == nullptr || sampleCount <= 0) return true;
+    const size_t floats = static_cast<size_t>(levels) * levelStride();
+    for (size_t i = 0; i < floats; ++i)
+        if (!(std::fabs(data[i]) <= kMaxWaveSample)) return false;
     return true;
 }
 
@@ -145,8 +164,33 @@ void WaveSlot::buildLevels()
 
 bool WaveRom::load(FILE* file, bool compact)
 {
+    bool sound = true;
     for (WaveSlot& slot : slots)
-        if (!slot.load(file, compact)) return false;
+    {
+        const WaveRecordRead read = slot.read(file, compact);
+        if (read == WaveRecordRead::Broken) return false;
+        sound = sound && read == WaveRecordRead::Whole;
+    }
+    return sound;
+}
+
+bool WaveRom::holdsCompact(FILE* file) const
+{
+    for (const WaveSlot& held : slots)
+    {
+        WaveSlot given;
+        const WaveRecordRead read = given.read(file, true, false);
+        if (read == WaveRecordRead::Broken) return true;
+        if (read != WaveRecordRead::Whole || given.data == nullptr) continue;
+        const int32_t n = given.sampleCount;
+        if (held.data == nullptr || held.sampleCount != n ||
+            std::memcmp(held.name, given.name, sizeof held.name) != 0 || held.flag != given.flag ||
+            std::memcmp(held.comment, given.comment, sizeof held.comment) != 0 ||
+            std::memcmp(&held.baseFrequency, &given.baseFrequency, sizeof held.baseFrequency) !=
+                0 ||
+            std::memcmp(held.data, given.data, sizeof(float) * given.levelStride()) != 0)
+            return false;
+    }
     return true;
 }
 

@@ -1,5 +1,5 @@
-// The writer through which one voice render fills the engine's shared
-// destination buffers. Within one render the first write to a destination
+// The writer through which one voice render fills that voice's destination
+// buffers. Within one render the first write to a destination
 // replaces the buffer's content and every later write adds
 // to it; a destination nobody wrote reads as absent (a null buffer).
 #pragma once
@@ -28,7 +28,7 @@ inline bool modSlotComplete(int source, int destination)
 // Writes destinations for one voice render of n host samples.
 struct ModDestinationWriter
 {
-    ModBuffer* buffers; // the engine's kNumModDestinations buffers
+    ModBuffer* buffers; // the voice's kNumModDestinations buffers
     int n;
     uint8_t written[kNumModDestinations] = {};
 

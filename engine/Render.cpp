@@ -134,13 +134,16 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
     bool voiceRan = false;
     bool someoneRecording = false;
     if (osc1Vol > 0.0f || osc2Vol > 0.0f || osc3Vol > 0.0f)
+    {
+        Voice* sounding[kNumVoices] = {};
+        int count = 0;
         for (Voice& v : voices)
-            if (v.active)
-            {
-                v.render(n, mix0, mix1);
-                voiceRan = true;
-                someoneRecording = someoneRecording || v.vectorPad.recording;
-            }
+            if (v.active) sounding[count++] = &v;
+        renderVoices(n, sounding, count, mix0, mix1);
+        voiceRan = count > 0;
+        for (int k = 0; k < count; ++k)
+            someoneRecording = someoneRecording || sounding[k]->vectorPad.recording;
+    }
 
     if (!voiceRan)
         voiceAge = 0;
@@ -154,10 +157,8 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
     if (distOnOff && voiceRan)
     {
         // distRectify already holds the fold factor, 32 x DistRectify + 1.
-        distortion[0].process(mix0, kOversampling * n, distDrive, distTone, distBitCrush,
-                              distRectify);
-        distortion[1].process(mix1, kOversampling * n, distDrive, distTone, distBitCrush,
-                              distRectify);
+        FX_Distort::processPair(distortion[0], distortion[1], mix0, mix1, kOversampling * n,
+                                distDrive, distTone, distBitCrush, distRectify);
     }
 
     if (voiceRan)
@@ -196,6 +197,49 @@ void SynthEngine::clearVoicePath()
         d.clear();
 }
 
+void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* mix0,
+                               float* mix1)
+{
+    // The envelopes of all voices at once, four side by side.
+    uint8_t usedSource[kNumModSources];
+    Voice::sourcesInUse(*this, usedSource);
+    Envelope* envelopes[3 * kNumVoices];
+    int playing = 0;
+    for (int k = 0; k < count; ++k)
+        playing += sounding[k]->envelopesToRender(envelopes + playing, usedSource);
+    Envelope::renderLanes(envelopes, playing, n);
+    for (int k = 0; k < count; ++k)
+        sounding[k]->beginRender(n);
+    // Each oscillator of all voices at once, side by side in vector lanes.
+    for (int o : Voice::kOscillatorOrder)
+    {
+        Oscillator* running[kNumVoices];
+        const VoiceBlockParams* records[kNumVoices];
+        int m = 0;
+        for (int k = 0; k < count; ++k)
+            if (const VoiceBlockParams* record = sounding[k]->oscillatorRecord(o))
+            {
+                running[m] = &sounding[k]->osc[o];
+                records[m++] = record;
+            }
+        Oscillator::renderLanes(n, running, records, m);
+    }
+    for (int k = 0; k < count; ++k)
+        sounding[k]->finishRender(n, mix0, mix1);
+    // The engine's own readers of destinations (the free MultiEnvs' speed,
+    // phaser and chorus) see what the last voice to write each one wrote.
+    for (ModDestination d : {ModDestination::Multi1Speed, ModDestination::Multi2Speed,
+                             ModDestination::PhaserFreq, ModDestination::ChorusTime})
+        for (int k = count - 1; k >= 0; --k)
+            if (sounding[k]->dest.isWritten(d))
+            {
+                ModBuffer& shared = modBuffers[modIndex(d)];
+                shared.grow(n);
+                std::memcpy(shared.out, sounding[k]->dest.buffer(d), sizeof(float) * n);
+                break;
+            }
+}
+
 void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* usedDest)
 {
     if (phaserOnOff && silentSamples < kPhaserSilenceLimit)
@@ -215,13 +259,12 @@ void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* use
         if (usedDest[modIndex(ModDestination::PhaserFreq)])
         {
             const float* sweep = modBuffers[modIndex(ModDestination::PhaserFreq)].out;
-            phaser[0].process(out0, n, sweep, phaserAmount);
-            phaser[1].process(out1, n, sweep, phaserAmount);
+            FX_Phaser::processPair(phaser[0], phaser[1], out0, out1, n, sweep, sweep, phaserAmount);
         }
         else
         {
-            phaser[0].process(out0, n, phaserLfo[0].output.out, phaserAmount);
-            phaser[1].process(out1, n, phaserLfo[1].output.out, phaserAmount);
+            FX_Phaser::processPair(phaser[0], phaser[1], out0, out1, n, phaserLfo[0].output.out,
+                                   phaserLfo[1].output.out, phaserAmount);
         }
     }
 
@@ -262,8 +305,7 @@ void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* use
 
     if (eqOnOff)
     {
-        eq[0].process(out0, n);
-        eq[1].process(out1, n);
+        FX_EQ::processPair(eq[0], eq[1], out0, out1, n);
     }
     if (reverbOnOff) reverb.process(out0, out1, n, reverbWet, reverbDry);
 }
@@ -279,9 +321,8 @@ void SynthEngine::runDelay(int n, float* out0, float* out1)
                                        (60.0f / effectiveTempo()) / kDelayLineSeconds
                                  : delayTime * delayTime;
     float* wet = scratch.out;
-    delayLine[0].process(out0, out0, n, time, delayFeedback, delayMix);
-    delayLine[2].process(out1, wet, n, time, 0.0f, 1.0f);
-    delayLine[1].process(wet, wet, n, time, delayFeedback, 1.0f);
+    FX_Delay::processStereo(delayLine[0], delayLine[2], delayLine[1], out0, out1, wet, n, time,
+                            delayFeedback, delayMix);
     for (int i = 0; i < n; ++i)
         out1[i] = (1.0f - delayMix) * out1[i] + delayMix * wet[i];
 }

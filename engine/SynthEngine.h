@@ -133,6 +133,8 @@ struct SynthEngine
     int32_t modSource[kModSlots] = {};
     int32_t modDest[kModSlots] = {};
     float modAmount[kModSlots] = {};
+    // The destinations the engine itself reads after the voices (MultiEnv
+    // speeds, phaser and chorus), as the last voice to write each one left it.
     ModBuffer modBuffers[kNumModDestinations];
 
     // Players and smoothers.
@@ -349,6 +351,9 @@ private:
     // One sub-block of the render, n host samples.
     void renderSubBlock(int n, float* out0, float* out1, const uint8_t* usedSource,
                         const uint8_t* usedDest);
+    // The sounding voices' render: their control work, each oscillator of
+    // all of them side by side, then their mixes in voice order.
+    void renderVoices(int n, Voice* const* sounding, int count, float* mix0, float* mix1);
     void runEffects(int n, float* out0, float* out1, const uint8_t* usedDest);
     // The echo of both outputs; runs only while the echoes still sound.
     void runDelay(int n, float* out0, float* out1);

@@ -3,6 +3,7 @@
 
 #include "dsp/Globals.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -121,18 +122,33 @@ void VectorPad::render(int n)
             rest -= chunk;
             headFor(nextPoint());
         }
-        for (int k = 0; k < 3; ++k)
+        // The three ramps in one loop: three independent running sums
+        // overlap where one alone would wait on each add.
+        float* out0 = weights[0].out + pos;
+        float* out1 = weights[1].out + pos;
+        float* out2 = weights[2].out + pos;
+        double value0 = current[0], value1 = current[1], value2 = current[2];
+        const double step0 = slope[0], step1 = slope[1], step2 = slope[2];
+        if (step0 == 0.0 && step1 == 0.0 && step2 == 0.0)
         {
-            float* out = weights[k].out + pos;
-            double value = current[k];
-            const double step = slope[k];
+            // Resting weights, the usual case: adding zero keeps each value.
+            std::fill(out0, out0 + chunk, static_cast<float>(value0));
+            std::fill(out1, out1 + chunk, static_cast<float>(value1));
+            std::fill(out2, out2 + chunk, static_cast<float>(value2));
+        }
+        else
             for (int j = 0; j < chunk; ++j)
             {
-                out[j] = static_cast<float>(value);
-                value += step;
+                out0[j] = static_cast<float>(value0);
+                out1[j] = static_cast<float>(value1);
+                out2[j] = static_cast<float>(value2);
+                value0 += step0;
+                value1 += step1;
+                value2 += step2;
             }
-            current[k] = static_cast<float>(value);
-        }
+        current[0] = static_cast<float>(value0);
+        current[1] = static_cast<float>(value1);
+        current[2] = static_cast<float>(value2);
         pos += chunk;
     }
 }

@@ -48,6 +48,8 @@ void Voice::setBlockSize(int m)
     for (Oscillator& o : osc)
         allocateFresh(o.output, kOversampling * m);
     allocateFresh(glide.output, m);
+    for (ModBuffer& b : modBuffers)
+        allocateFresh(b, m);
     for (BlockBuffer& w : vectorPad.weights)
         allocateFresh(w, kOversampling * m);
 }
@@ -61,7 +63,7 @@ void Voice::release()
     env1.release();
 }
 
-void Voice::mixOscillators(int n, const uint8_t* fullRate)
+void Voice::mixOscillators(int n)
 {
     const SynthEngine& e = *engine;
     const Voice& lead = stackLeader();
@@ -105,26 +107,37 @@ void Voice::mixOscillators(int n, const uint8_t* fullRate)
     }
 }
 
-int Voice::render(int n, float* first, float* second)
+void Voice::sourcesInUse(const SynthEngine& e, uint8_t* used)
 {
-    SynthEngine& e = *engine;
-    uint8_t usedSource[kNumModSources] = {};
+    for (int s = 0; s < kNumModSources; ++s)
+        used[s] = 0;
     for (int k = 0; k < kModSlots; ++k)
         if (e.modDest[k] != 0 && e.modSource[k] >= 0 && e.modSource[k] < kNumModSources)
-            usedSource[e.modSource[k]] = 1;
+            used[e.modSource[k]] = 1;
+}
 
-    if (leader == nullptr)
-    {
-        ampEnv.render(n);
-        filterEnv.render(n);
-        if (usedSource[modIndex(ModSource::Env1)]) env1.render(n);
-        vectorPad.render(n);
-    }
+int Voice::envelopesToRender(Envelope** list, const uint8_t* usedSource)
+{
+    if (leader != nullptr) return 0;
+    int count = 0;
+    list[count++] = &ampEnv;
+    list[count++] = &filterEnv;
+    if (usedSource[modIndex(ModSource::Env1)]) list[count++] = &env1;
+    return count;
+}
+
+void Voice::beginRender(int n)
+{
+    SynthEngine& e = *engine;
+    uint8_t usedSource[kNumModSources];
+    sourcesInUse(e, usedSource);
+
+    if (leader == nullptr) vectorPad.render(n);
     const Voice& lead = stackLeader();
     if (usedSource[modIndex(ModSource::MultiEnv1)] && !e.multiEnv1Free) multiEnv1.render(n);
     if (usedSource[modIndex(ModSource::MultiEnv2)] && !e.multiEnv2Free) multiEnv2.render(n);
 
-    ModDestinationWriter dest(e.modBuffers, n);
+    dest = ModDestinationWriter(modBuffers, n);
     if (e.envMod != 0.5f)
         dest.writeScaled(ModDestination::Cutoff, lead.filterEnv.output.out, envModShaped);
     if (glide.current != glide.target) glide.render(n);
@@ -149,7 +162,8 @@ int Voice::render(int n, float* first, float* second)
     const float f3 = oscillatorFrequency(e.osc3Semi, e.osc3Detune, bend,
                                          e.osc3KeyTracked ? freq : kFixedPitchHz);
 
-    VoiceBlockParams record;
+    VoiceBlockParams& record = filterRecord;
+    record = VoiceBlockParams{};
     record.pitchMod = dest.buffer(ModDestination::Pitch);
     record.cutoffKeyscale = (static_cast<float>(note) - kKeyscaleLowestNote) /
                             kKeyscaleSpanSemitones * e.filterKeyscale;
@@ -168,61 +182,76 @@ int Voice::render(int n, float* first, float* second)
 
     const bool ring = e.osc3Ringmod != 0;
     const bool fm = e.osc2FM > 0.0f || dest.isWritten(ModDestination::FMLevel);
-    uint8_t fullRate[3] = {fm || ring, sync2 || fm || ring, ring || sync3};
+    fullRate[0] = fm || ring;
+    fullRate[1] = sync2 || fm || ring;
+    fullRate[2] = ring || sync3;
 
-    if (e.osc2Vol > 0.0f || fm)
+    oscRuns[1] = e.osc2Vol > 0.0f || fm;
+    if (oscRuns[1])
     {
-        record.frequency = f2;
-        record.oscPitchMod = dest.buffer(ModDestination::PitchOsc2);
-        record.clone = {dest.buffer(ModDestination::Clone2), e.clone2};
-        record.invert = e.osc2Invert;
-        record.sync = sync2;
-        record.fullRate = fullRate[1];
-        record.fmInput = nullptr;
-        record.fmDepth = {};
-        osc[1].render(n, &record);
+        VoiceBlockParams& r = oscRecord[1];
+        r = record;
+        r.frequency = f2;
+        r.oscPitchMod = dest.buffer(ModDestination::PitchOsc2);
+        r.clone = {dest.buffer(ModDestination::Clone2), e.clone2};
+        r.invert = e.osc2Invert;
+        r.sync = sync2;
+        r.fullRate = fullRate[1];
     }
     else
         silence(osc[1], n);
 
-    if (e.osc1Vol == 0.0f)
-        silence(osc[0], n);
+    oscRuns[0] = e.osc1Vol != 0.0f;
+    if (oscRuns[0])
+    {
+        VoiceBlockParams& r = oscRecord[0];
+        r = record;
+        r.frequency = f1;
+        r.clone = {dest.buffer(ModDestination::Clone1), e.clone1};
+        r.fullRate = fullRate[0];
+        // Sized now, so that the modulator's buffer stays where it is.
+        osc[1].output.grow(kOversampling * n);
+        r.fmInput = osc[1].output.out;
+        r.fmDepth = {dest.buffer(ModDestination::FMLevel),
+                     e.settled(SmoothedParam::FM) ? e.osc2FM : 0.0f};
+    }
     else
+        silence(osc[0], n);
+
+    // When it neither sounds nor rings, the third oscillator's buffer is
+    // not read: it is left as it is.
+    oscRuns[2] = e.osc3Vol > 0.0f || ring;
+    if (oscRuns[2])
     {
-        record.frequency = f1;
-        record.oscPitchMod = nullptr;
-        record.clone = {dest.buffer(ModDestination::Clone1), e.clone1};
-        record.invert = 0;
-        record.sync = 0;
-        record.fullRate = fullRate[0];
-        record.fmInput = osc[1].output.out;
-        record.fmDepth = {dest.buffer(ModDestination::FMLevel),
-                          e.settled(SmoothedParam::FM) ? e.osc2FM : 0.0f};
-        osc[0].render(n, &record);
+        VoiceBlockParams& r = oscRecord[2];
+        r = record;
+        r.frequency = f3;
+        r.oscPitchMod = dest.buffer(ModDestination::PitchOsc3);
+        r.clone = {dest.buffer(ModDestination::Clone3), e.clone3};
+        r.invert = e.osc3Invert;
+        r.sync = sync3;
+        r.fullRate = fullRate[2];
     }
+}
 
-    if (e.osc3Vol > 0.0f || ring)
-    {
-        record.fmInput = nullptr;
-        record.fmDepth = {};
-        record.frequency = f3;
-        record.oscPitchMod = dest.buffer(ModDestination::PitchOsc3);
-        record.clone = {dest.buffer(ModDestination::Clone3), e.clone3};
-        record.invert = e.osc3Invert;
-        record.sync = sync3;
-        record.fullRate = fullRate[2];
-        osc[2].render(n, &record);
-    }
+void Voice::finishRender(int n, float* first, float* second)
+{
+    SynthEngine& e = *engine;
+    const Voice& lead = stackLeader();
+    mixOscillators(n);
 
-    mixOscillators(n, fullRate);
-
-    record.cutoff.value += record.cutoffKeyscale;
+    const VoiceBlockParams& record = filterRecord;
+    const bool ring = e.osc3Ringmod != 0;
     const bool silentRing = ring && e.osc1Vol == 0.0f && e.osc2Vol == 0.0f;
     const bool allSilent = e.osc1Vol == 0.0f && e.osc2Vol == 0.0f && e.osc3Vol == 0.0f;
     if (!silentRing && !allSilent)
-        e.filterBank.addVoice(n, osc[0].output.out, &filterState, record.cutoff, record.cutoff2,
+    {
+        ModInput cutoff = record.cutoff;
+        cutoff.value += record.cutoffKeyscale;
+        e.filterBank.addVoice(n, osc[0].output.out, &filterState, cutoff, record.cutoff2,
                               record.resonance, record.resonance2, record.filterMix, record.pan,
                               dest.buffer(ModDestination::Amp), first, second);
+    }
 
     if (dest.isWritten(ModDestination::Multi1Speed))
         multiEnv1.setLength(std::exp2(-4.0f * dest.buffer(ModDestination::Multi1Speed)[0]) *
@@ -236,5 +265,4 @@ int Voice::render(int n, float* first, float* second)
         active = 0;
         note = 0;
     }
-    return 1;
 }

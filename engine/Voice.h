@@ -1,10 +1,12 @@
 // One of the engine's 28 sound generators. Each sub-block a sounding voice
-// renders its envelopes, evaluates the eight modulation slots into the
-// engine's shared destination buffers, renders its three wavetable
-// oscillators at four times the host rate, mixes them by its vector-pad
-// weights and volumes and hands the mix to the voice filter bank. The voices
-// of a unison stack after the first follow it: they read its envelopes and
-// pad and end together with it.
+// renders its envelopes, evaluates the eight modulation slots into its own
+// destination buffers, renders its three wavetable oscillators at four
+// times the host rate, mixes them by its vector-pad weights and volumes and
+// hands the mix to the voice filter bank. The engine runs these steps for
+// all sounding voices at once: the control work voice by voice, then each
+// oscillator of all voices side by side in vector lanes, then the mixes in
+// voice order. The voices of a unison stack after the first follow it: they
+// read its envelopes and pad and end together with it.
 #pragma once
 
 #include "dsp/Envelope.h"
@@ -51,9 +53,35 @@ struct Voice
 
     // Sizes every buffer for render pieces of up to m host samples.
     void setBlockSize(int m);
-    // Renders n host samples, adding 4n samples into the two mix buffers
-    // through the engine's filter bank; returns 1.
-    int render(int n, float* first, float* second);
+    // A render of n host samples comes in four steps: the envelopes
+    // (envelopesToRender), beginRender, the three oscillators rendered with
+    // their records (in kOscillatorOrder), and finishRender, which adds 4n
+    // samples into the two mix buffers through the engine's filter bank.
+    // The modulation sources the eight slots read.
+    static void sourcesInUse(const SynthEngine& e, uint8_t* used);
+    // The envelopes this render plays, into list (at most three); a stack
+    // follower plays none, it reads its leader's.
+    int envelopesToRender(Envelope** list, const uint8_t* usedSource);
+    // The control work after the envelopes: vector pad, MultiEnvs,
+    // modulation slots and the oscillators' records (oscillators that stay
+    // silent cleared).
+    void beginRender(int n);
+    // Oscillator k's record for this render, null when it does not run.
+    const VoiceBlockParams* oscillatorRecord(int k) const
+    {
+        return oscRuns[k] ? &oscRecord[k] : nullptr;
+    }
+    // The oscillators' mix through the filter bank, and the end of the note
+    // when its envelope has ended.
+    void finishRender(int n, float* first, float* second);
+    // The oscillators in the order a render runs them: the second first,
+    // since the first reads it as its FM modulator.
+    static constexpr int kOscillatorOrder[3] = {1, 0, 2};
+
+    // This voice's modulation destination buffers, written by its last
+    // render (see ModDestinationWriter).
+    ModBuffer modBuffers[kNumModDestinations];
+    ModDestinationWriter dest{modBuffers, 0};
     // The note's release: MultiEnvs that leave their loop on release do so,
     // and all three envelopes release.
     void release();
@@ -64,5 +92,10 @@ private:
     // The eight slots, after the envelopes, smoothers and glide were written.
     void applyModSlots(ModDestinationWriter& dest);
     // The three oscillator outputs, weighted by the pad, into osc[0].output.
-    void mixOscillators(int n, const uint8_t* fullRate);
+    void mixOscillators(int n);
+
+    VoiceBlockParams oscRecord[3];
+    bool oscRuns[3] = {};
+    VoiceBlockParams filterRecord; // the filter inputs
+    uint8_t fullRate[3] = {};
 };

@@ -17,6 +17,26 @@ float limitDelay(float d, float minimum, int n)
     return d >= n ? static_cast<float>(n - 1) : d;
 }
 
+// x % n for a ring of n cells, without the division where x lies in 0 .. 2n
+// (every index the ring meets; anything else still divides).
+int wrapIndex(int x, int n)
+{
+    if (x >= 0 && x < 2 * n) return x >= n ? x - n : x;
+    return x % n;
+}
+
+// x % n, without the division where |x| < n, where it is x itself.
+int remainderWithin(int x, int n)
+{
+    return x > -n && x < n ? x : x % n;
+}
+
+// floor(x) as an int: a plain truncation where x >= 0.
+int floorIndex(float x)
+{
+    return x >= 0.0f ? static_cast<int>(x) : static_cast<int>(std::floor(x));
+}
+
 float flushDenormal(float v)
 {
     return std::fpclassify(v) == FP_SUBNORMAL ? 0.0f : v;
@@ -65,21 +85,21 @@ void FX_ChorusDelay::process(const float* in, float* out, int count, float base,
         const float a = prevSpeed;
         speed = b;
 
-        int p = static_cast<int>(std::floor(headPos));
+        int p = floorIndex(headPos);
         if (p < 0) p += n;
 
         // Quadratic through the three cells from p, at the read point.
         const float t = std::max(headPos - p + kChorusReadAhead, kChorusReadAhead);
         const float g = 1.0f - t;
         const float y0 = cells[p];
-        const float y1 = cells[(p + 1) % n];
-        const float y2 = cells[(p + 2) % n];
+        const float y1 = cells[wrapIndex(p + 1, n)];
+        const float y2 = cells[wrapIndex(p + 2, n)];
         const float read = (1.0f + g) * t * y1 + 0.5f * (g * (1.0f + g) * y0 - g * t * y2);
 
         // The passed cells get the quadratic through the last three inputs,
         // followed by two additions per cell.
-        const int first = (prevHeadIndex + 1) % n;
-        int passed = (p - prevHeadIndex) % n;
+        const int first = wrapIndex(prevHeadIndex + 1, n);
+        int passed = remainderWithin(p - prevHeadIndex, n);
         if (passed < 0) passed += n;
         if (passed > 0)
         {

@@ -38,18 +38,32 @@ void FX_Delay::clear()
     std::memset(buffer.data, 0, sizeof(float) * length);
 }
 
-void FX_Delay::process(const float* in, float* out, int count, float time, float feedback,
-                       float mix)
+namespace
 {
-    float t = time;
-    if (!(t > 0.0f))
-        t = 0.0001f;
-    else if (t >= 1.0f)
-        t = 0.999f;
-    const int target = static_cast<int>(t * length);
-    float* ring = buffer.data;
+// One line's position and feedback filters in locals while a buffer runs, so
+// that they need not pass through memory the ring might share.
+struct Echo
+{
+    float* ring;
+    int length, target, writeIndex, currentDelay;
+    float lowpass1, lowpass2, feedback, mix;
 
-    for (int i = 0; i < count; ++i)
+    Echo(const FX_Delay& line, int targetDelay, float feedbackGain, float wetMix)
+        : ring(line.buffer.data), length(line.length), target(targetDelay),
+          writeIndex(line.writeIndex), currentDelay(line.currentDelay), lowpass1(line.lowpass1),
+          lowpass2(line.lowpass2), feedback(feedbackGain), mix(wetMix)
+    {
+    }
+
+    void keep(FX_Delay& line) const
+    {
+        line.writeIndex = writeIndex;
+        line.currentDelay = currentDelay;
+        line.lowpass1 = lowpass1;
+        line.lowpass2 = lowpass2;
+    }
+
+    float run(float x)
     {
         if (currentDelay < target)
             ++currentDelay;
@@ -64,8 +78,7 @@ void FX_Delay::process(const float* in, float* out, int count, float time, float
         else if (r >= length)
             r -= length;
         const float y = ring[r];
-        const float x = in[i];
-        out[i] = (1.0f - mix) * x + mix * y;
+        const float out = (1.0f - mix) * x + mix * y;
 
         // Two one-pole low-passes darken the repeats; the offset keeps them
         // away from denormal values.
@@ -85,8 +98,55 @@ void FX_Delay::process(const float* in, float* out, int count, float time, float
         }
         ring[writeIndex] = x + s * feedback;
         ++writeIndex;
+        return out;
     }
+};
+} // namespace
 
+int FX_Delay::targetFor(float time) const
+{
+    float t = time;
+    if (!(t > 0.0f))
+        t = 0.0001f;
+    else if (t >= 1.0f)
+        t = 0.999f;
+    return static_cast<int>(t * length);
+}
+
+void FX_Delay::process(const float* in, float* out, int count, float time, float feedback,
+                       float mix)
+{
+    const int target = targetFor(time);
+    Echo echo(*this, target, feedback, mix);
+    for (int i = 0; i < count; ++i)
+        out[i] = echo.run(in[i]);
+    echo.keep(*this);
+    updateRingOut(target, feedback);
+}
+
+void FX_Delay::processStereo(FX_Delay& line, FX_Delay& pre, FX_Delay& second, float* first,
+                             const float* other, float* wet, int count, float time, float feedback,
+                             float mix)
+{
+    const int lineTarget = line.targetFor(time), preTarget = pre.targetFor(time),
+              secondTarget = second.targetFor(time);
+    Echo a(line, lineTarget, feedback, mix), p(pre, preTarget, 0.0f, 1.0f),
+        b(second, secondTarget, feedback, 1.0f);
+    for (int i = 0; i < count; ++i)
+    {
+        first[i] = a.run(first[i]);
+        wet[i] = b.run(p.run(other[i]));
+    }
+    a.keep(line);
+    p.keep(pre);
+    b.keep(second);
+    line.updateRingOut(lineTarget, feedback);
+    pre.updateRingOut(preTarget, 0.0f);
+    second.updateRingOut(secondTarget, feedback);
+}
+
+void FX_Delay::updateRingOut(int target, float feedback)
+{
     const long double magnitude = std::fabs(static_cast<long double>(feedback));
     if (!(magnitude < 1.0L))
     {

@@ -27,9 +27,22 @@ public:
     // in and out may be the same buffer. time is the delay as a fraction of
     // the ring; feedback lies strictly between -1 and 1; mix 0 dry, 1 wet.
     void process(const float* in, float* out, int count, float time, float feedback, float mix);
+    // The stereo echo in one loop: first through line in place (mix as
+    // given); other through pre (no feedback, all wet) and then second (all
+    // wet) into wet. Each line comes out exactly as its own process() call
+    // gives it; only the three chains overlap.
+    static void processStereo(FX_Delay& line, FX_Delay& pre, FX_Delay& second, float* first,
+                              const float* other, float* wet, int count, float time, float feedback,
+                              float mix);
 
     // How long the echoes last at an output fed through `first` and then
     // `second` (a feedback-free pre-delay and an echo line): the sum of both
     // ring-outs, saturating instead of overflowing.
     static int seriesRingOut(const FX_Delay& first, const FX_Delay& second);
+
+private:
+    // The delay in samples that time asks for.
+    int targetFor(float time) const;
+    // ringOut after a buffer with this target and feedback.
+    void updateRingOut(int target, float feedback);
 };

@@ -1,9 +1,11 @@
 #include "fx/FX_Distort.h"
 
 #include "dsp/Globals.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -68,47 +70,114 @@ void FX_Distort::tuneTone(float tone)
     }
 }
 
-void FX_Distort::process(float* buffer, int count, float drive, float tone, float crush,
-                         float foldAmount)
+struct FX_Distort::Shape
 {
-    float g = static_cast<float>(10.0 * std::pow(10.0, 2.5 * drive));
-    const float post = static_cast<float>(std::exp2(0.6 - 5.5 * drive));
-    const bool crushing = crush > 0.0f;
+    float gain;
+    float post;
+    bool crushing;
+    int levels;
+    bool folding;
+    float foldAmount;
+};
+
+FX_Distort::Shape FX_Distort::shapeFor(float drive, float tone, float crush, float foldAmount)
+{
+    Shape shape;
+    shape.gain = static_cast<float>(10.0 * std::pow(10.0, 2.5 * drive));
+    shape.gain *= static_cast<float>(std::pow(10.0, (0.5 - tone) * 0.4));
+    shape.post = static_cast<float>(std::exp2(0.6 - 5.5 * drive));
+    shape.crushing = crush > 0.0f;
     // At least one level, so that a crush beyond 1 cannot divide by zero.
-    const int levels =
-        crushing
+    shape.levels =
+        shape.crushing
             ? std::max(1, static_cast<int>(std::exp2(16.0 * (1.0 - std::min(crush, 1.0f)) + 0.5)))
             : 1;
+    shape.folding = foldAmount > 1.1f;
+    shape.foldAmount = foldAmount;
+    return shape;
+}
 
-    if (work.data == nullptr || count > capacity || count < 0) return;
-    float* w = work.data;
-    std::copy(buffer, buffer + count, w);
-
-    bandLimit.fixedCutoffHz = static_cast<float>(gSampleRate) * kBandLimitCorner;
-    bandLimit.process(count, w, nullptr, nullptr, nullptr);
-
+void FX_Distort::followTone(float tone)
+{
     if (tone != lastTone)
     {
         tuneTone(tone);
         lastTone = tone;
     }
-    g *= static_cast<float>(std::pow(10.0, (0.5 - tone) * 0.4));
-    toneEq.process(w, count);
+}
 
-    const bool folding = foldAmount > 1.1f;
+void FX_Distort::shapeInto(float* buffer, int count, const Shape& shape) const
+{
+    const float* w = work.data;
+    const float g = shape.gain, post = shape.post;
+    if (!shape.crushing && !shape.folding)
+    {
+        // The common case four samples at a time. max4(lo, min4(hi, v)) is
+        // std::clamp(v, lo, hi) exactly, not-a-number included.
+        const Float4 g4 = splat(g), post4 = splat(post), tenth = splat(0.1f);
+        const Float4 high = splat(kClip), low = splat(-kClip);
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            const Float4 z = max4(low, min4(high, loadUnaligned(w + i) * g4));
+            storeUnaligned(buffer + i, (z - tenth * z * z * z) * post4);
+        }
+        for (; i < count; ++i)
+        {
+            const float z = std::clamp(w[i] * g, -kClip, kClip);
+            buffer[i] = (z - 0.1f * z * z * z) * post;
+        }
+        return;
+    }
     float held = 0.0f;
     for (int i = 0; i < count; ++i)
     {
         float x;
-        if (crushing && i % kCrushHold != 0)
+        if (shape.crushing && i % kCrushHold != 0)
             x = held;
         else
             x = held = w[i];
-        if (crushing) x = std::ceil(x * levels) / levels;
-        if (folding) x = fold(x * foldAmount);
+        if (shape.crushing) x = std::ceil(x * shape.levels) / shape.levels;
+        if (shape.folding) x = fold(x * shape.foldAmount);
         const float z = std::clamp(x * g, -kClip, kClip);
         buffer[i] = (z - 0.1f * z * z * z) * post;
     }
+}
+
+void FX_Distort::process(float* buffer, int count, float drive, float tone, float crush,
+                         float foldAmount)
+{
+    const Shape shape = shapeFor(drive, tone, crush, foldAmount);
+    if (work.data == nullptr || count > capacity || count < 0) return;
+    std::copy(buffer, buffer + count, work.data);
+    bandLimit.fixedCutoffHz = static_cast<float>(gSampleRate) * kBandLimitCorner;
+    bandLimit.process(count, work.data, nullptr, nullptr, nullptr);
+    followTone(tone);
+    toneEq.process(work.data, count);
+    shapeInto(buffer, count, shape);
+}
+
+void FX_Distort::processPair(FX_Distort& a, FX_Distort& b, float* first, float* second, int count,
+                             float drive, float tone, float crush, float foldAmount)
+{
+    for (const FX_Distort* d : {&a, &b})
+        if (d->work.data == nullptr || count > d->capacity || count < 0)
+        {
+            a.process(first, count, drive, tone, crush, foldAmount);
+            b.process(second, count, drive, tone, crush, foldAmount);
+            return;
+        }
+    const Shape shape = shapeFor(drive, tone, crush, foldAmount);
+    std::copy(first, first + count, a.work.data);
+    std::copy(second, second + count, b.work.data);
+    a.bandLimit.fixedCutoffHz = b.bandLimit.fixedCutoffHz =
+        static_cast<float>(gSampleRate) * kBandLimitCorner;
+    Filter::processPair(a.bandLimit, b.bandLimit, count, a.work.data, b.work.data);
+    a.followTone(tone);
+    b.followTone(tone);
+    FX_EQ::processPair(a.toneEq, b.toneEq, a.work.data, b.work.data, count);
+    a.shapeInto(first, count, shape);
+    b.shapeInto(second, count, shape);
 }
 
 void FX_Distort::clearHistory()

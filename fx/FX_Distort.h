@@ -30,10 +30,20 @@ public:
     // count four-times-rate samples in place; drive, tone and crush 0..1,
     // fold 1..33 (32 * rectify + 1). A count above capacity is left untouched.
     void process(float* buffer, int count, float drive, float tone, float crush, float fold);
+    // The two buffers of a stereo pair through a and b, each exactly as
+    // process() would, with the band limits and tone EQs run in lock step.
+    static void processPair(FX_Distort& a, FX_Distort& b, float* first, float* second, int count,
+                            float drive, float tone, float crush, float fold);
     // Forgets the signal so far (band limit and tone EQ memories); the
     // tuning stays.
     void clearHistory();
 
 private:
+    struct Shape;
+    static Shape shapeFor(float drive, float tone, float crush, float fold);
+    // The tone EQ tuned for tone, once per change.
+    void followTone(float tone);
+    // The crusher, folder, drive, clip and shaper from the work buffer into buffer.
+    void shapeInto(float* buffer, int count, const Shape& shape) const;
     void tuneTone(float tone);
 };

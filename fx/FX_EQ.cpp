@@ -2,8 +2,10 @@
 
 #include "dsp/Globals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 
 namespace
 {
@@ -23,11 +25,17 @@ struct Angle
     double co, si, w0;
 };
 
+// A band is designed at most at this fraction of the rate (0.5 is the
+// Nyquist frequency): at low rates 800 Hz would lie at or beyond it, where
+// sin w0 vanishes and the sections turn unstable.
+constexpr double kMaxBandFraction = 0.4;
+
 Angle bandAngle(double twoPiF0, int rateMultiplier)
 {
     // A rate of 0 has no meaning: design for 44100 Hz instead.
     const double hostRate = gSampleRate > 0 ? gSampleRate : 44100.0;
-    const double w0 = twoPiF0 / (hostRate * rateMultiplier);
+    const double w0 =
+        std::min(twoPiF0 / (hostRate * rateMultiplier), 2.0 * std::numbers::pi * kMaxBandFraction);
     return {std::cos(w0), std::sin(w0), w0};
 }
 
@@ -42,13 +50,50 @@ void store(float out[5], double a0, double a1, double a2, double b0, double b1, 
 }
 
 // One transposed direct form II section; the state is kept in single precision.
-inline double runSection(double x, const float c[5], float s[2])
+inline double runSection(double x, const double c[5], float s[2])
 {
     const double y = c[2] * x + s[0];
     s[0] = static_cast<float>(c[3] * x + s[1] - c[0] * y);
     s[1] = static_cast<float>(c[4] * x - c[1] * y);
     return y;
 }
+
+// The three bands of one equaliser held in locals while a buffer runs, so
+// that the recursions need not pass through memory the buffer might share;
+// the coefficients widened once (exactly) instead of at every use.
+struct Bands
+{
+    double low[5], peak[5], high[5];
+    float lowState[2], peakState[2], highState[2];
+
+    explicit Bands(const FX_EQ& eq)
+    {
+        std::copy(eq.low, eq.low + 5, low);
+        std::copy(eq.peak, eq.peak + 5, peak);
+        std::copy(eq.high, eq.high + 5, high);
+        std::copy(eq.lowState, eq.lowState + 2, lowState);
+        std::copy(eq.peakState, eq.peakState + 2, peakState);
+        std::copy(eq.highState, eq.highState + 2, highState);
+    }
+
+    void keepStates(FX_EQ& eq) const
+    {
+        std::copy(lowState, lowState + 2, eq.lowState);
+        std::copy(peakState, peakState + 2, eq.peakState);
+        std::copy(highState, highState + 2, eq.highState);
+    }
+
+    // One sample through the three bands in their order.
+    float run(float x)
+    {
+        // The offset keeps the states away from denormal values.
+        double y = x - 1e-8;
+        y = runSection(y, low, lowState);
+        y = runSection(y, peak, peakState);
+        y = runSection(y, high, highState);
+        return static_cast<float>(y);
+    }
+};
 } // namespace
 
 FX_EQ::FX_EQ()
@@ -99,15 +144,22 @@ void FX_EQ::retune()
 
 void FX_EQ::process(float* buffer, int count)
 {
+    Bands bands(*this);
+    for (int i = 0; i < count; ++i)
+        buffer[i] = bands.run(buffer[i]);
+    bands.keepStates(*this);
+}
+
+void FX_EQ::processPair(FX_EQ& a, FX_EQ& b, float* first, float* second, int count)
+{
+    Bands left(a), right(b);
     for (int i = 0; i < count; ++i)
     {
-        // The offset keeps the states away from denormal values.
-        double y = buffer[i] - 1e-8;
-        y = runSection(y, low, lowState);
-        y = runSection(y, peak, peakState);
-        y = runSection(y, high, highState);
-        buffer[i] = static_cast<float>(y);
+        first[i] = left.run(first[i]);
+        second[i] = right.run(second[i]);
     }
+    left.keepStates(a);
+    right.keepStates(b);
 }
 
 void FX_EQ::clearHistory()

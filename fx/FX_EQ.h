@@ -34,6 +34,9 @@ public:
     void retune();
 
     void process(float* buffer, int count);
+    // first through a and second through b, each exactly as process() would,
+    // in one loop so that the two recursions overlap.
+    static void processPair(FX_EQ& a, FX_EQ& b, float* first, float* second, int count);
     // Forgets the signal so far; gains and coefficients stay.
     void clearHistory();
 };

@@ -2,24 +2,67 @@
 
 #include "dsp/SafeMath.h"
 
-void FX_Phaser::process(float* buffer, int count, const float* modulation, float mix)
+#include <algorithm>
+
+namespace
 {
-    for (int i = 0; i < count; ++i)
+// One phaser's stages and feedback in locals while a buffer runs, so that
+// they need not pass through memory the buffer might share.
+struct Stages
+{
+    float state[kPhaserStages];
+    float minW, maxW, feedback, lastOutput;
+
+    explicit Stages(const FX_Phaser& p)
+        : minW(p.minW), maxW(p.maxW), feedback(p.feedback), lastOutput(p.lastOutput)
+    {
+        std::copy(p.stageState, p.stageState + kPhaserStages, state);
+    }
+
+    void keep(FX_Phaser& p) const
+    {
+        std::copy(state, state + kPhaserStages, p.stageState);
+        p.lastOutput = lastOutput;
+    }
+
+    float run(float in, const float* modulation, int i, float mix)
     {
         // The offset keeps the stages away from denormal values.
-        const float x = buffer[i] + 1e-11f;
+        const float x = in + 1e-11f;
         // Not-a-number counts as 0: it would otherwise stay in the stages for good.
         const float p = modulation ? clampOrLow(modulation[i], 0.0f, 1.0f) : 0.0f;
         const float w = minW + (maxW - minW) * p;
         const float a = (1.0f - w) / (1.0f + w);
         float v = x + lastOutput * feedback;
-        for (float& s : stageState)
+        for (float& s : state)
         {
             const float y = s - a * v;
             s = v + a * y;
             v = y;
         }
         lastOutput = v;
-        buffer[i] = x + v * mix;
+        return x + v * mix;
     }
+};
+} // namespace
+
+void FX_Phaser::process(float* buffer, int count, const float* modulation, float mix)
+{
+    Stages stages(*this);
+    for (int i = 0; i < count; ++i)
+        buffer[i] = stages.run(buffer[i], modulation, i, mix);
+    stages.keep(*this);
+}
+
+void FX_Phaser::processPair(FX_Phaser& a, FX_Phaser& b, float* first, float* second, int count,
+                            const float* firstMod, const float* secondMod, float mix)
+{
+    Stages left(a), right(b);
+    for (int i = 0; i < count; ++i)
+    {
+        first[i] = left.run(first[i], firstMod, i, mix);
+        second[i] = right.run(second[i], secondMod, i, mix);
+    }
+    left.keep(a);
+    right.keep(b);
 }

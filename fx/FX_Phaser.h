@@ -17,4 +17,9 @@ public:
 
     // In place; modulation (null: stay at minW) holds count values.
     void process(float* buffer, int count, const float* modulation, float mix);
+    // first through a under firstMod and second through b under secondMod,
+    // each exactly as process() would, in one loop so that the two chains of
+    // stages overlap.
+    static void processPair(FX_Phaser& a, FX_Phaser& b, float* first, float* second, int count,
+                            const float* firstMod, const float* secondMod, float mix);
 };

@@ -34,6 +34,7 @@ constexpr LineSetup kLineSetup[kReverbLines] = {
 };
 
 constexpr int kMatrixFloats = 1024;
+static_assert(kMatrixFloats >= 12 * kReverbMatrixStride, "the row sums read a twelfth, zero row");
 constexpr int kLineVectorFloats = 64;
 constexpr float kTwoPiOver11 = 0.57119864f;
 constexpr float kInputLowPass = 0.004f; // the input loses what lies below about 28 Hz at 44.1 kHz
@@ -48,6 +49,7 @@ FX_ReverbLine::FX_ReverbLine()
 FX_Reverb::FX_Reverb()
 {
     matrixOut.allocate(kLineVectorFloats);
+    pieceOut.allocate(kReverbMatrixStride * kReverbPiece);
     matrix.allocate(kMatrixFloats);
     lineOut.allocate(kLineVectorFloats);
     panWeight.allocate(kLineVectorFloats);
@@ -123,28 +125,48 @@ void FX_Reverb::retune()
 
 void FX_Reverb::process(float* first, float* second, int n, float wet, float dry)
 {
+    // In pieces: the lines first, keeping each sample's line outputs, then the
+    // two pan sums of every sample. Each sum is a chain of eleven dependent
+    // additions; apart from the lines' work, the sums of neighbouring samples
+    // overlap.
+    for (int at = 0; at < n; at += kReverbPiece)
+    {
+        const int count = std::min(kReverbPiece, n - at);
+        runLines(first + at, second + at, count);
+        mixLines(first + at, second + at, count, wet, dry);
+    }
+}
+
+void FX_Reverb::runLines(const float* first, const float* second, int count)
+{
     float* feedback = matrixOut.data;
     float* outs = lineOut.data;
-    const float* pan = panWeight.data;
     const Float4 gains = load(decayGains.data);
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const float x = first[i] + second[i] - kOffset;
         inputLow1 += (x - inputLow1) * kInputLowPass;
         inputLow2 += (inputLow1 - inputLow2) * kInputLowPass;
         const float h = x - inputLow2;
 
-        // Lane k of a row sums columns k, k + 4 and k + 8; the padding is zero.
+        // Lane k of a row sums columns k, k + 4 and k + 8; the padding is
+        // zero. Four rows at a time, transposed, so that their lane sums
+        // become one vector sum, added in the same order as sum4; the
+        // twelfth row is the zero padding of the matrix.
         const Float4 out0 = load(outs), out1 = load(outs + 4), out2 = load(outs + 8);
-        for (int r = 0; r < kReverbLines; ++r)
+        for (int r = 0; r < kReverbLines; r += 4)
         {
-            const float* row = matrix.data + r * kReverbMatrixStride;
-            const Float4 lanes = load(row) * out0 + load(row + 4) * out1 + load(row + 8) * out2;
-            feedback[r] = sum4(lanes * gains);
+            Float4 rows[4];
+            for (int j = 0; j < 4; ++j)
+            {
+                const float* row = matrix.data + (r + j) * kReverbMatrixStride;
+                rows[j] = (load(row) * out0 + load(row + 4) * out1 + load(row + 8) * out2) * gains;
+            }
+            transpose4(rows);
+            store(feedback + r, (rows[0] + rows[1]) + (rows[2] + rows[3]));
         }
 
-        float sum0 = 0.0f, sum1 = 0.0f;
         for (int k = 0; k < kReverbLines; ++k)
         {
             FX_ReverbLine& line = lines[k];
@@ -170,7 +192,20 @@ void FX_Reverb::process(float* first, float* second, int n, float wet, float dry
             }
             ring[line.write] = line.low2;
             line.write = (line.write + 1) & kReverbRingMask;
+        }
+        std::copy(outs, outs + kReverbLines, pieceOut.data + kReverbMatrixStride * i);
+    }
+}
 
+void FX_Reverb::mixLines(float* first, float* second, int count, float wet, float dry) const
+{
+    const float* pan = panWeight.data;
+    for (int i = 0; i < count; ++i)
+    {
+        const float* outs = pieceOut.data + kReverbMatrixStride * i;
+        float sum0 = 0.0f, sum1 = 0.0f;
+        for (int k = 0; k < kReverbLines; ++k)
+        {
             sum0 += outs[k] * pan[k];
             sum1 += (1.0f - pan[k]) * outs[k];
         }

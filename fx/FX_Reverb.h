@@ -13,6 +13,7 @@ constexpr int kReverbLines = 11;
 constexpr int kReverbMatrixStride = 16; // floats per matrix row
 constexpr int kReverbRingStorage = 40000;
 constexpr int kReverbRingMask = 32767; // the ring is the first 32768 floats
+constexpr int kReverbPiece = 256;      // samples whose line outputs are kept for the mix
 
 class FX_ReverbLine
 {
@@ -41,6 +42,7 @@ public:
     AlignedBuffer matrixOut;  // 64 floats: each line's feedback input
     AlignedBuffer matrix;     // 11 rows of 16 floats; row r, column c: line c to line r
     AlignedBuffer lineOut;    // 64 floats: each line's latest output
+    AlignedBuffer pieceOut;   // the line outputs of each sample of a piece, 16 floats apart
     AlignedBuffer panWeight;  // 64 floats: each line's share of output 0
     AlignedBuffer decayGains; // 16 floats: the decay gain in four lanes
     float decayGain = 0.0f;
@@ -59,4 +61,10 @@ public:
     void retune();
     // In place on n samples of both buffers.
     void process(float* first, float* second, int n, float wet, float dry);
+
+private:
+    // The lines over count samples of a piece, their outputs kept in pieceOut.
+    void runLines(const float* first, const float* second, int count);
+    // The pan sums of the kept outputs, mixed into both buffers.
+    void mixLines(float* first, float* second, int count, float wet, float dry) const;
 };

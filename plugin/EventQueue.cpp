@@ -6,13 +6,25 @@ void EventQueue::clearEvents()
 {
     for (VstMidiEvent& slot : eventQueue)
         slot.deltaFrames = kFreeSlot;
+    eventCount = 0;
+}
+
+void EventQueue::placeInsideBlock(int32_t frames)
+{
+    if (frames <= 0) return;
+    for (int i = 0; i < eventCount; ++i)
+    {
+        int32_t& offset = eventQueue[i].deltaFrames;
+        if (offset >= frames) offset = frames - 1;
+    }
 }
 
 void EventQueue::store(const VstEvents& list)
 {
+    VstEvent* const* pointers = eventPointers(list);
     for (int32_t e = 0; e < list.numEvents; ++e)
     {
-        const VstEvent* event = list.events[e];
+        const VstEvent* event = pointers[e];
         if (event == nullptr || event->type != kVstMidiType) continue;
         int slot = 0;
         while (slot < kEventQueueSlots && eventQueue[slot].deltaFrames != kFreeSlot)

@@ -19,6 +19,13 @@ struct EventQueue
     // Marks every slot free.
     void clearEvents();
 
+    // A block of `frames` samples is about to be scheduled: every pending
+    // offset at or beyond its end is placed at its last sample. Hosts send
+    // offsets inside the block; one far beyond it would otherwise hold its
+    // slot for good, and a full queue of such events would drop everything
+    // that comes after them.
+    void placeInsideBlock(int32_t frames);
+
     // Copies the list's MIDI events into the lowest free slots; events of
     // other types are ignored, events that find no free slot are dropped.
     void store(const VstEvents& list);

@@ -1,6 +1,7 @@
 #include "plugin/InstallSettings.h"
 
 #include "platform/os/Module.h"
+#include "platform/os/RegularFile.h"
 #include "platform/os/UserSettings.h"
 #include "platform/vst2/AudioEffect.h"
 
@@ -49,7 +50,7 @@ bool settingsKeyExists()
 {
     char path[kInstallPathSize * 4];
     if (!settingsFilePath(kSettingsKey, path, sizeof path)) return false;
-    FILE* file = std::fopen(path, "r");
+    FILE* file = openRegularFile(path);
     if (file == nullptr) return false;
     std::fclose(file);
     return true;
@@ -100,7 +101,7 @@ InstallSettings::InstallSettings()
         char indexPath[kInstallPathSize];
         if (composePath(indexPath, "QMSkins\\skindex.txt"))
         {
-            if (FILE* file = std::fopen(indexPath, "r"))
+            if (FILE* file = openRegularFile(indexPath))
             {
                 readSkinIndex(file);
                 std::fclose(file);

@@ -15,7 +15,10 @@ namespace
 {
 const char* const kFactoryBankResource = "FactoryBank";
 
-// Rates beyond this would size the delay lines past any sensible memory.
+// Rates the instrument works at: below the lowest its effects are not
+// designed for (bands at 800 Hz would pass the Nyquist frequency); beyond
+// the highest the delay lines would outgrow any sensible memory.
+constexpr float kMinSampleRate = 8000.0f;
 constexpr float kMaxSampleRate = 1000000.0f;
 } // namespace
 
@@ -58,8 +61,9 @@ SynthPlugin::~SynthPlugin()
 
 void SynthPlugin::setSampleRate(float rate)
 {
-    // Hosts without a rate send 0; everything timed divides by it.
-    if (!(rate > 0.0f) || rate > kMaxSampleRate) return;
+    // Hosts without a rate send 0, which is ignored like every other rate
+    // outside the range (and not a number).
+    if (!(rate >= kMinSampleRate && rate <= kMaxSampleRate)) return;
     sampleRate = rate;
     gSampleRate = static_cast<int32_t>(rate);
     engine.setSampleRate();
@@ -75,6 +79,11 @@ void SynthPlugin::setBlockSize(int32_t size)
 void SynthPlugin::resume()
 {
     wantEvents(1);
+}
+
+void SynthPlugin::suspend()
+{
+    events.clearEvents();
 }
 
 bool SynthPlugin::getOutputProperties(int32_t index, VstPinProperties* properties)

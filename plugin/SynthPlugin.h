@@ -62,6 +62,8 @@ public:
     void setSampleRate(float rate) override;
     void setBlockSize(int32_t size) override;
     void resume() override;
+    // Clears the event queue: events of a stream that stopped never run later.
+    void suspend() override;
 
     // Identity and capabilities.
     bool getOutputProperties(int32_t index, VstPinProperties* properties) override;
@@ -87,6 +89,9 @@ private:
     // The wave ROM files (plugin/SynthPluginWaveRom.cpp): loaded at start-up,
     // the full file written at shut-down when it is due.
     void loadWaveRom();
+    // The loaded slots hold everything the compact file gives (true when
+    // there is none).
+    bool fullFileHoldsCompact() const;
     void saveWaveRom();
 
     bool waveRomComplete = false; // every slot was read whole from one file

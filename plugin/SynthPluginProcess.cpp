@@ -1,6 +1,6 @@
 // The audio path: MIDI events into the queue, and each block rendered in
 // pieces of at most kMaxRenderChunk samples that end exactly at the events'
-// sample offsets. Events beyond the block wait for the next one.
+// sample offsets. Events beyond the block run at its last sample.
 #include "plugin/SynthPlugin.h"
 
 #include "dsp/Globals.h"
@@ -62,6 +62,7 @@ void SynthPlugin::processReplacing(float** /*inputs*/, float** outputs, int32_t 
     if (engine.vectorRecordOn == 0 && currentRecord().params[VectorRecord] > 0.0f)
         setParameter(VectorRecord, 0.0f);
 
+    events.placeInsideBlock(sampleFrames);
     int rest = sampleFrames;
     const auto play = [&](int m)
     {

@@ -4,6 +4,7 @@
 #include "plugin/SynthPlugin.h"
 
 #include "platform/os/FileReplace.h"
+#include "platform/os/RegularFile.h"
 
 #include <cstdio>
 
@@ -20,29 +21,46 @@ const char* const kCompactWaveRomName = "QMWaveRom._dt";
 constexpr unsigned kWaveRomPermissions = 0644;
 } // namespace
 
-// The full file when it reads whole; otherwise the compact one, from which
-// the full file is written at shut-down once it has been read whole. A file
-// that ends early or is damaged leaves the slots after the damage empty.
+// The full file when it reads whole with sound samples and holds what the
+// compact file gives; otherwise the compact one, from which the full file is
+// written at shut-down once it has been read whole. The full file is only a
+// cache of the compact one: one that lost its contents (zero-filled by a
+// power loss) or holds damaged samples gives way to it. A file that ends
+// early leaves the slots after the damage empty, a slot with damaged samples
+// stays empty. Only regular files are read: anything else in their place
+// counts as missing.
 void SynthPlugin::loadWaveRom()
 {
     char path[kInstallPathSize];
     if (settings.composePath(path, kFullWaveRomName))
     {
-        if (FILE* file = std::fopen(path, "rb"))
+        if (FILE* file = openRegularFile(path))
         {
             waveRomComplete = engine.waveRom.load(file, false);
             std::fclose(file);
-            if (waveRomComplete) return;
+            if (waveRomComplete && fullFileHoldsCompact()) return;
         }
     }
     if (!settings.composePath(path, kCompactWaveRomName)) return;
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = openRegularFile(path);
     if (file == nullptr) return;
     for (WaveSlot& slot : engine.waveRom.slots)
         slot.clearSamples();
     waveRomComplete = engine.waveRom.load(file, true);
     std::fclose(file);
     if (waveRomComplete) gWaveRomNeedsWrite = 1;
+}
+
+// Without a compact file there is nothing to compare the full one with.
+bool SynthPlugin::fullFileHoldsCompact() const
+{
+    char path[kInstallPathSize];
+    if (!settings.composePath(path, kCompactWaveRomName)) return true;
+    FILE* file = openRegularFile(path);
+    if (file == nullptr) return true;
+    const bool holds = engine.waveRom.holdsCompact(file);
+    std::fclose(file);
+    return holds;
 }
 
 // Written through replaceFile, so that a failed or interrupted write never

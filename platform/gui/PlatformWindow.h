@@ -20,7 +20,8 @@ public:
     virtual ~CPlatformWindow() = default;
 
     // Called by the frame's idle: hand every pending event to the frame,
-    // advance the pass clock, then show what changed.
+    // advance the pass clock (CFrame::advanceClock), let the frame redraw
+    // (CFrame::doIdleStuff), then show what changed.
     virtual void idle() = 0;
     // Pixels of the frame inside `area` changed (already drawn into the
     // surface); show them by the end of the next idle.

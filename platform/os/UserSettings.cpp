@@ -3,6 +3,7 @@
 #include "platform/os/UserSettings.h"
 
 #include "platform/os/FileReplace.h"
+#include "platform/os/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -75,7 +76,7 @@ bool keyFile(const char* key, std::string& path)
 
 bool readLines(const std::string& path, std::vector<std::string>& lines)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = openRegularFile(path.c_str());
     if (!file) return false;
     std::string text;
     char buffer[4096];

@@ -279,12 +279,22 @@ struct VstEvent
     char data[16];
 };
 
+// The host allocates the record with numEvents pointers in place of the two
+// declared (the declared size is what hosts expect). Read the pointers with
+// eventPointers(): indexing the declared array past its two entries would
+// be out of its bounds.
 struct VstEvents
 {
     int32_t numEvents;
     intptr_t reserved;
-    VstEvent* events[2]; // in fact numEvents pointers
+    VstEvent* events[2];
 };
+
+// The list's numEvents pointers, reached through the address of the first.
+inline VstEvent* const* eventPointers(const VstEvents& list)
+{
+    return &list.events[0];
+}
 
 enum VstMidiEventFlags : int32_t
 {

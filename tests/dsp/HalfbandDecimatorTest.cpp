@@ -193,3 +193,84 @@ TEST(HalfbandDecimator, BlockSplitDoesNotChangeTheOutput)
     EXPECT_EQ(outA, outC);
     EXPECT_EQ(outB, outE);
 }
+
+// After clear() the decimator answers as a new one: nothing of the signal
+// before comes back.
+TEST(HalfbandDecimator, ClearForgetsTheSignalSoFar)
+{
+    constexpr int kFrames = 512;
+    auto loudThenImpulse = [](HalfbandDecimator& d, bool clearBetween)
+    {
+        std::vector<float> first(kFrames), second(kFrames);
+        for (int k = 0; k < kFrames; ++k)
+            first[k] = second[k] = std::sin(0.3f * static_cast<float>(k));
+        d.process(kFrames, first.data(), second.data());
+        if (clearBetween) d.clear();
+        std::vector<float> impulseFirst(kFrames, 0.0f), impulseSecond(kFrames, 0.0f);
+        impulseFirst[0] = 1.0f;
+        d.process(kFrames, impulseFirst.data(), impulseSecond.data());
+        impulseFirst.resize(kFrames / 2);
+        impulseSecond.resize(kFrames / 2);
+        impulseFirst.insert(impulseFirst.end(), impulseSecond.begin(), impulseSecond.end());
+        return impulseFirst;
+    };
+    HalfbandDecimator fresh;
+    std::vector<float> first(kFrames, 0.0f), second(kFrames, 0.0f);
+    first[0] = 1.0f;
+    fresh.process(kFrames, first.data(), second.data());
+    first.resize(kFrames / 2);
+    second.resize(kFrames / 2);
+    first.insert(first.end(), second.begin(), second.end());
+
+    HalfbandDecimator cleared, kept;
+    EXPECT_EQ(loudThenImpulse(cleared, true), first);
+    EXPECT_NE(loudThenImpulse(kept, false), first) << "the loud signal left nothing to forget";
+}
+
+// Against the filter written out at the full input rate, one channel at a
+// time: both branches' allpass sections in z^-2 over every input frame,
+// output j from branch A at frame 2j and branch B at frame 2j - 1. The
+// decimator must give the same values bit for bit, across calls.
+TEST(HalfbandDecimator, MatchesTheFullRateFilterBitForBit)
+{
+    struct Allpass
+    {
+        float c, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        float run(float x)
+        {
+            const float y = (x - y2) * c + x2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            return y;
+        }
+    };
+    const int sizes[] = {1024, 2, 514, 1028, 256};
+    std::vector<float> source[2];
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 2824; ++k)
+            source[c].push_back(float(std::sin(0.003 * k * (c + 1)) + 0.2 * std::sin(1.9 * k)));
+
+    HalfbandDecimator d;
+    std::vector<float> got[2] = {source[0], source[1]}, out[2];
+    size_t at = 0;
+    for (int n : sizes)
+    {
+        d.process(n, got[0].data() + at, got[1].data() + at);
+        for (int c = 0; c < 2; ++c)
+            out[c].insert(out[c].end(), got[c].begin() + at, got[c].begin() + at + n / 2);
+        at += n;
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        Allpass a0{0.12073212f}, a1{0.66320205f}, b0{0.39036217f}, b1{0.89078683f};
+        float previousB = 0.0f;
+        for (size_t k = 0; k < source[c].size(); ++k)
+        {
+            const float a = a1.run(a0.run(source[c][k]));
+            const float b = b1.run(b0.run(source[c][k]));
+            if (k % 2 == 0)
+                ASSERT_EQ(out[c][k / 2], (a + previousB) * 0.5f) << "channel " << c << " " << k;
+            else
+                previousB = b;
+        }
+    }
+}

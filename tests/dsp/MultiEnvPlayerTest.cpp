@@ -460,8 +460,9 @@ TEST_F(MultiEnv, SetAndCopyFromTakeTheSettingsButNotThePlayState)
 TEST_F(MultiEnv, PresetFileRoundTrip)
 {
     TempDir dir;
+    // Points within the 0..1 a curve holds come back exactly.
     for (int i = 0; i < kMultiEnvPoints; ++i)
-        table[i] = std::sin(0.1f * i) * 3.0f;
+        table[i] = 0.5f + 0.5f * std::sin(0.1f * i);
     player.looped = 1;
     player.loopStart = 37;
     player.loopEnd = 201;
@@ -624,4 +625,54 @@ TEST_F(MultiEnv, DamagedPresetFileCannotIndexOutsideTheTable)
     EXPECT_EQ(table[5], 3.0f);
     MultiEnvPlayer bare;
     EXPECT_EQ(bare.load(file.c_str()), 0);
+}
+
+// Points from a file are limited to the 0..1 a drawn curve or a program's
+// curve holds: a 41-byte file whose points lie near the float limits once
+// made the interpolation overflow to infinity.
+TEST_F(MultiEnv, PresetPointsAreLimitedToTheCurveRange)
+{
+    TempDir dir;
+    std::vector<unsigned char> image(11, 0);
+    image[0] = 1;
+    const int32_t start = 0, end = 8;
+    std::memcpy(&image[1], &start, 4);
+    std::memcpy(&image[5], &end, 4);
+    const float points[] = {1.7e38f, -1.7e38f, 3.4e38f, -3.4e38f, 2.0f, -0.5f, 0.25f};
+    const float expected[] = {1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.25f};
+    for (float p : points)
+    {
+        unsigned char bytes[4];
+        std::memcpy(bytes, &p, 4);
+        image.insert(image.end(), bytes, bytes + 4);
+    }
+    image.insert(image.end(), 2, 0x7f); // half a point: the file is 41 bytes long
+    const fs::path file = dir.path / "huge.env";
+    writeBytes(file, image);
+    ASSERT_EQ(image.size(), 41u);
+
+    ASSERT_EQ(player.load(file.c_str()), 1);
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(table[i], expected[i]) << "point " << i;
+    player.setRate(2000.0f);
+    player.trigger(0.0f);
+    for (float v : render(4096))
+        ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << v;
+}
+
+// Whatever finite points the table holds, the output stays finite: the
+// difference of two neighbours near the float limits does not overflow.
+TEST_F(MultiEnv, HugePointsInTheTableGiveFiniteOutput)
+{
+    for (int i = 0; i < kMultiEnvPoints; ++i)
+        table[i] = i % 2 == 0 ? 3.4e38f : -3.4e38f;
+    for (float hz : {0.5f, 300.0f, 40000.0f})
+        for (uint8_t looped : {0, 1})
+        {
+            player.looped = looped;
+            player.setRate(hz);
+            player.trigger(0.0f);
+            for (float v : render(8192))
+                ASSERT_TRUE(std::isfinite(v)) << hz << " Hz, looped " << int(looped) << ": " << v;
+        }
 }

@@ -306,3 +306,81 @@ TEST(WaveSlotFile, RecordWithoutSamplesLoadsEmpty)
         EXPECT_TRUE(slot.isEmpty());
     }
 }
+
+// A record whose samples are damaged (not finite or far beyond full scale)
+// is read whole but leaves its slot empty; the records after it still load,
+// and the ROM reports that it was not read sound. Checked in both forms.
+TEST(WaveSlotFile, DamagedSamplesLeaveTheirSlotEmptyAndTheLoadGoesOn)
+{
+    const float damage[] = {NAN, INFINITY, -1e30f, 2.0f * kMaxWaveSample};
+    for (bool compact : {true, false})
+        for (float bad : damage)
+        {
+            SCOPED_TRACE(std::string(compact ? "compact, " : "full, ") + std::to_string(bad));
+            WaveRom written;
+            makeSlot(written[0], 64, 5);
+            makeSlot(written[1], 48, 6);
+            written[1].buildLevels();
+            written[0].buildLevels();
+            // Level 0 of the compact form, the last filtered level of the full one.
+            written[0].levelSamples(compact ? 0 : kWaveLevels - 1)[17] = bad;
+            TempFile file("QMWaveBadSamples");
+            FILE* f = std::fopen(file.path.c_str(), "wb");
+            ASSERT_TRUE(written.save(f, compact));
+            std::fclose(f);
+
+            WaveRom rom;
+            f = std::fopen(file.path.c_str(), "rb");
+            EXPECT_FALSE(rom.load(f, compact));
+            std::fclose(f);
+            EXPECT_TRUE(rom[0].isEmpty());
+            EXPECT_EQ(rom[0].data, nullptr);
+            ASSERT_EQ(rom[1].sampleCount, 48);
+            EXPECT_EQ(rom[1].levelSamples(0)[5], written[1].levelSamples(0)[5]);
+        }
+}
+
+// A full file holds a compact one when every wave the compact file gives is
+// there with the same header and level 0.
+TEST(WaveRomFile, HoldsCompactComparesEveryWaveTheCompactFileGives)
+{
+    WaveRom compact;
+    makeSlot(compact[0], 64, 5);
+    makeSlot(compact[3], 40, 8);
+    TempFile file("QMWaveHolds._dt");
+    FILE* f = std::fopen(file.path.c_str(), "wb");
+    ASSERT_TRUE(compact.save(f, true));
+    std::fclose(f);
+
+    struct Case
+    {
+        const char* what;
+        void (*change)(WaveRom&);
+        bool holds;
+    };
+    const Case cases[] = {
+        {"the same waves", [](WaveRom&) {}, true},
+        {"a wave more", [](WaveRom& r) { makeSlot(r[5], 16, 1); }, true},
+        {"a wave missing",
+         [](WaveRom& r)
+         {
+             r[3].clearSamples();
+             r[3].sampleCount = 0;
+         },
+         false},
+        {"another sample", [](WaveRom& r) { r[0].levelSamples(0)[9] += 0.25f; }, false},
+        {"another base frequency", [](WaveRom& r) { r[3].baseFrequency *= 2.0f; }, false},
+        {"another name", [](WaveRom& r) { std::strcpy(r[0].name, "Other"); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        WaveRom held;
+        f = std::fopen(file.path.c_str(), "rb");
+        ASSERT_TRUE(held.load(f, true));
+        std::fclose(f);
+        c.change(held);
+        f = std::fopen(file.path.c_str(), "rb");
+        EXPECT_EQ(held.holdsCompact(f), c.holds) << c.what;
+        std::fclose(f);
+    }
+}

@@ -7,7 +7,13 @@
 #include <atomic>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC names the address sanitizer by a macro, clang by a feature test.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QM_UNDER_ASAN)
 #define QM_COUNT_ALLOCATIONS 0
 #else
 #define QM_COUNT_ALLOCATIONS 1

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -202,5 +203,35 @@ TEST_F(DistortTest, RetuneDesignsTheToneForANewRate)
         EXPECT_EQ(unit.toneEq.low[i], fresh.toneEq.low[i]);
         EXPECT_EQ(unit.toneEq.peak[i], fresh.toneEq.peak[i]);
         EXPECT_EQ(unit.toneEq.high[i], fresh.toneEq.high[i]);
+    }
+}
+
+// clearHistory forgets the signal (band limit and tone memories) but keeps
+// the tuning: a quiet sine after a loud one then comes out as from a unit
+// that never heard the loud one.
+TEST_F(DistortTest, ClearHistoryForgetsTheSignalButKeepsTheTuning)
+{
+    const Settings s{0.3f, 0.8f, 0.0f, 1.0f};
+    const std::vector<float> loud = measure::sine(3000.0, kFourTimesRate, 4 * kPiece, 1.0);
+    const std::vector<float> quiet = measure::sine(500.0, kFourTimesRate, kPiece, 0.05);
+    const std::vector<float> silence(4 * kPiece, 0.0f);
+
+    FX_Distort reference; // the same tuning and filter ramp, but only silence before
+    distort(silence, s, reference);
+    const std::vector<float> expected = distort(quiet, s, reference);
+
+    for (bool clear : {true, false})
+    {
+        FX_Distort unit;
+        distort(loud, s, unit);
+        if (clear) unit.clearHistory();
+        const std::vector<float> got = distort(quiet, s, unit);
+        double worst = 0.0;
+        for (int i = 0; i < 64; ++i)
+            worst = std::max(worst, std::fabs(double(got[i]) - expected[i]));
+        if (clear)
+            EXPECT_LT(worst, 1e-6) << "the loud sine came back";
+        else
+            EXPECT_GT(worst, 1e-4) << "the loud sine left nothing to forget";
     }
 }

@@ -115,3 +115,29 @@ TEST_F(EQTest, RetuneFollowsANewSampleRate)
     peakOnly.setMid(6.0f);
     EXPECT_NEAR(gainDb(peakOnly, 800.0, 96000.0), 12.0, 0.05);
 }
+
+// At rates where a band's frequency reaches or passes the Nyquist frequency
+// the bands are designed just below it instead: the EQ stays stable and its
+// output finite, whatever the gains.
+TEST_F(EQTest, BandsAboveTheNyquistFrequencyStayStable)
+{
+    for (int rate : {500, 1000, 1600, 1999, 2000})
+        for (float gain : {-12.0f, 12.0f})
+        {
+            gSampleRate = rate;
+            FX_EQ eq;
+            eq.setLow(gain);
+            eq.setMid(gain);
+            eq.setHigh(gain);
+            std::vector<float> x = measure::sine(0.17 * rate, rate, 20000, 0.25);
+            x[0] = 1.0f;
+            eq.process(x.data(), static_cast<int>(x.size()));
+            float peak = 0.0f;
+            for (float y : x)
+                peak = std::isfinite(y) && std::isfinite(peak) ? std::max(peak, std::fabs(y)) : NAN;
+            // The three bands at +12 give at most +72 dB (a factor of about
+            // 4000); more than that only an unstable section gives.
+            EXPECT_TRUE(std::isfinite(peak) && peak < 4000.0f)
+                << rate << " Hz, " << gain << " dB: peak " << peak;
+        }
+}

@@ -8,9 +8,10 @@
 # session holds the changed parameter.
 #
 # Usage: ardour-editor.sh --plugin LIB.so --shooter QM_WINDOW_SHOT --out DIR
-#          [--track NAME] [--editor-size WxH] [--generic-ui]
-#          [--param INDEX [--expect VALUE]] ACTION...
+#          [--alone] [--track NAME] [--editor-size WxH] [--generic-ui]
+#          [--param INDEX [--expect VALUE]]... ACTION...
 #   --plugin       the plug-in library; its whole folder is installed
+#   --alone        install the library alone, without its folder
 #   --shooter      the program that writes a window as PNG (qm_window_shot)
 #   --out          where screenshots, the saved session and Ardour's log go
 #   --track        the MIDI track's name (default "Synth")
@@ -18,7 +19,7 @@
 #                  window of that size within the editor window (without
 #                  it, inside the editor window)
 #   --generic-ui   open Ardour's own controls instead of the plug-in's editor
-#   --param        the parameter whose saved value must change
+#   --param        a parameter whose saved value must change (repeatable)
 #   --expect       ... and the value it must have (within 0.001)
 # Actions, in order:
 #   shot:NAME           screenshot of the editor window as OUT/NAME.png
@@ -31,8 +32,8 @@
 set -euo pipefail
 
 track=Synth
-plugin="" shooter="" out="" editorSize="" customUi=1 param="" expect=""
-actions=()
+plugin="" shooter="" out="" editorSize="" customUi=1 alone=0
+params=() expects=() actions=()
 while (($#)); do
   case $1 in
     --plugin) plugin=$2; shift 2 ;;
@@ -41,8 +42,9 @@ while (($#)); do
     --track) track=$2; shift 2 ;;
     --editor-size) editorSize=$2; shift 2 ;;
     --generic-ui) customUi=0; shift ;;
-    --param) param=$2; shift 2 ;;
-    --expect) expect=$2; shift 2 ;;
+    --alone) alone=1; shift ;;
+    --param) params+=("$2"); expects+=(""); shift 2 ;;
+    --expect) expects[${#params[@]} - 1]=$2; shift 2 ;;
     --*) echo "unknown option $1"; exit 2 ;;
     *) actions+=("$1"); shift ;;
   esac
@@ -81,7 +83,7 @@ mkdir -p "$XDG_CONFIG_HOME/ardour7" "$XDG_DATA_HOME" "$work/vst"
 
 # The plug-in folder as a user installs it. Ardour trusts its scan cache
 # only when it is newer than the library: the library gets an older time.
-cp -r "$(dirname "$plugin")"/. "$work/vst/"
+if ((alone)); then cp "$plugin" "$work/vst/"; else cp -r "$(dirname "$plugin")"/. "$work/vst/"; fi
 library=$work/vst/$(basename "$plugin")
 touch -d "@$(($(date +%s) - 2))" "$library"
 LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$library" >"$work/scan.log" 2>&1 ||
@@ -97,14 +99,19 @@ local folder, plugin, track = arg[1], arg[2], arg[3]
 AudioEngine:set_backend("None (Dummy)", "", "")
 local session = create_session(folder, "editor", 48000)
 assert(session, "no session")
-local info = ARDOUR.LuaAPI.new_plugin_info(plugin, ARDOUR.PluginType.LXVST)
-assert(not info:isnil(), "Ardour does not know the plug-in " .. plugin)
 local midi = ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1)
 local stereo = ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2)
-local tracks = session:new_midi_track(midi, stereo, true, info, nil, nil, 1, track,
-                                      ARDOUR.PresentationInfo.max_order,
+-- The track first, then the plug-in on it: handing a plug-in without pin
+-- names to new_midi_track as its instrument ends ardour7-lua.
+local tracks = session:new_midi_track(midi, stereo, true, ARDOUR.PluginInfo(), nil, nil, 1,
+                                      track, ARDOUR.PresentationInfo.max_order,
                                       ARDOUR.TrackMode.Normal, true, false)
 assert(tracks:size() == 1, "no track")
+local instrument = ARDOUR.LuaAPI.new_plugin(session, plugin, ARDOUR.PluginType.LXVST, "")
+assert(not instrument:isnil(), "Ardour does not know the plug-in " .. plugin)
+for added in tracks:iter() do
+  assert(added:add_processor_by_index(instrument, 0, nil, true) == 0, "the plug-in was not added")
+end
 session:save_state("", false, false, false, false, false)
 close_session()
 LUA
@@ -118,9 +125,10 @@ routeId=$(xmllint --xpath "string(//Routes/Route[@name='$track']/@id)" "$session
 processorId=$(xmllint --xpath "string($insert/@id)" "$session")
 [ -n "$routeId" ] && [ -n "$processorId" ] || fail "the session has no $name on track $track"
 savedValue() {
-  xmllint --xpath "string($insert/Controllable[@parameter='$param']/@value)" "$session"
+  xmllint --xpath "string($insert/Controllable[@parameter='$1']/@value)" "$session"
 }
-[ -n "$param" ] && before=$(savedValue)
+before=()
+for param in "${params[@]}"; do before+=("$(savedValue "$param")"); done
 
 # The editor window open when the session loads.
 window="<Window name=\"P-$routeId-$processorId\" visible=\"1\" custom-ui=\"$customUi\""
@@ -210,28 +218,33 @@ for action in "${actions[@]}"; do
   sleep 0.3
 done
 
-# Save, and wait until the session file is written anew.
+# Save, and wait until the session file is written anew. The keys go to the
+# main window: a plug-in window with the plug-in's own editor hands its keys
+# to the plug-in.
+main=$(xdotool search --name '^\*?editor - Ardour$' 2>/dev/null | head -1) || true
+[ -n "$main" ] || fail "no main window \"editor - Ardour\""
 stamp=$(stat -c %y "$session")
-xdotool key --window "$editor" ctrl+s
+xdotool key --window "$main" ctrl+s
 for _ in $(seq 100); do
   [ "$(stat -c %y "$session")" != "$stamp" ] && break
   sleep 0.2
 done
 sleep 1
-xdotool key --window "$editor" ctrl+q
+[ "$(stat -c %y "$session")" != "$stamp" ] || fail "Ctrl+S did not save the session"
+xdotool key --window "$main" ctrl+q
 for _ in $(seq 40); do kill -0 "$ardourPid" 2>/dev/null || break; sleep 0.5; done
 kill -0 "$ardourPid" 2>/dev/null && echo "Ardour did not quit on Ctrl+Q: ended"
 cp "$session" "$out/editor.ardour"
 
-if [ -n "$param" ]; then
-  after=$(savedValue)
-  echo "parameter $param: $before before, $after saved"
+for i in "${!params[@]}"; do
+  param=${params[i]} expect=${expects[i]} after=$(savedValue "${params[i]}")
+  echo "parameter $param: ${before[i]} before, $after saved"
   [ -n "$after" ] || fail "the saved session holds no parameter $param"
   if [ -n "$expect" ]; then
     awk -v a="$after" -v e="$expect" 'BEGIN { d = a - e; exit !(d < 0.001 && d > -0.001) }' ||
       fail "parameter $param saved as $after, expected $expect"
   else
-    [ "$after" != "$before" ] || fail "parameter $param unchanged at $before"
+    [ "$after" != "${before[i]}" ] || fail "parameter $param unchanged at ${before[i]}"
   fi
-fi
+done
 echo "screenshots: $(ls "$out"/*.png 2>/dev/null | tr '\n' ' ')"

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class InstallSettingsTest : public ::testing::Test
 {
@@ -135,6 +137,32 @@ TEST_F(InstallSettingsTest, WithoutSettingsTheModuleFolderAndTheDefaultSkin)
     EXPECT_EQ(settings.skinColours[0][2], 84);
     EXPECT_STREQ(settings.currentSkinDir, "Default");
     EXPECT_EQ(settingsText(), "iCurSkin=0\n");
+}
+
+// A FIFO in place of the settings file or the skin index counts as missing;
+// opening it for reading would wait for a writer for good. An alarm ends a
+// construction that blocks.
+TEST_F(InstallSettingsTest, AFifoInPlaceOfAFileCountsAsMissing)
+{
+    std::filesystem::create_directories(temp / "config/Fernlight");
+    ASSERT_EQ(mkfifo(configFile.c_str(), 0644), 0);
+    alarm(20);
+    {
+        const InstallSettings settings;
+        EXPECT_EQ(std::string(settings.installDir), moduleFolder());
+        EXPECT_STREQ(settings.currentSkinDir, "Default");
+    }
+    std::filesystem::remove(configFile);
+    writeSettings("InstallDir=" + installDir + "\n");
+    std::filesystem::create_directories(installDir + "/QMSkins");
+    ASSERT_EQ(mkfifo((installDir + "/QMSkins/skindex.txt").c_str(), 0644), 0);
+    {
+        const InstallSettings settings;
+        EXPECT_EQ(std::string(settings.installDir), installDir + "/");
+        EXPECT_EQ(settings.skinCount, 1);
+        EXPECT_STREQ(settings.currentSkinDir, "Default");
+    }
+    alarm(0);
 }
 
 // An install folder that does not fit the 260-character path counts as

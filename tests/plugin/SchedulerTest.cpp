@@ -1,6 +1,6 @@
 // MIDI events take effect at their exact sample: the block is rendered in
-// pieces that end at the events' offsets, events beyond the block wait for
-// the next one, and the host tempo is followed.
+// pieces that end at the events' offsets, events beyond the block run at
+// its last sample, and the host tempo is followed.
 #include "PluginFixture.h"
 
 #include <algorithm>
@@ -30,6 +30,18 @@ protected:
         host.queueMidi(0, 0xB0, 123, 0);
         render(8192);
     }
+
+    // Rising zero crossings in a second of A 440, after it settled.
+    int crossingsPerSecond()
+    {
+        noteOn(0, 69);
+        const std::vector<float> out = render(44100 + 8192);
+        silence();
+        int crossings = 0;
+        for (size_t i = 8193; i < out.size(); ++i)
+            crossings += out[i - 1] < 0.0f && out[i] >= 0.0f;
+        return crossings;
+    }
 };
 
 TEST_F(SchedulerTest, NoteStartsAtItsSampleOffset)
@@ -45,17 +57,63 @@ TEST_F(SchedulerTest, NoteStartsAtItsSampleOffset)
     }
 }
 
-TEST_F(SchedulerTest, EventsBeyondTheBlockRunInTheNextOne)
+// Hosts send offsets inside the block; one at or beyond its end runs at
+// its last sample, so that no stale offset is carried into later blocks.
+TEST_F(SchedulerTest, EventsBeyondTheBlockRunAtItsLastSample)
 {
     loadDefault();
-    for (int late : {0, 5, 700})
+    for (int32_t offset : {512, 517, 1212, INT32_MAX})
     {
-        noteOn(512 + late);
+        noteOn(offset);
         const std::vector<float> first = render(512);
-        EXPECT_EQ(firstAbove(first), -1) << late;
-        expectOnsetAt(render(1024), late);
+        const int onset = firstAbove(first);
+        EXPECT_TRUE(onset == -1 || onset == 511) << offset << ": sound from " << onset;
+        const std::vector<float> next = render(1024);
+        if (onset == -1) expectOnsetAt(next, 0);
+        EXPECT_GT(rms(next, 0, 256), 0.01) << offset;
         silence();
     }
+}
+
+// A full queue of events with absurd offsets: after the next block the
+// queue is free again and a note sounds at its offset.
+TEST_F(SchedulerTest, EventsWithAbsurdOffsetsDoNotJamTheQueue)
+{
+    loadDefault();
+    std::vector<VstMidiEvent> stale(128); // every slot of the queue
+    for (VstMidiEvent& event : stale)
+    {
+        event = VstMidiEvent{};
+        event.type = kVstMidiType;
+        event.byteSize = sizeof(VstMidiEvent);
+        event.deltaFrames = INT32_MAX;
+        event.midiData[0] = static_cast<char>(0xB0);
+        event.midiData[1] = 7; // a controller the instrument ignores
+    }
+    host.sendEvents(stale.data(), stale.size());
+    render(512);
+    noteOn(10);
+    expectOnsetAt(render(1024), 10);
+}
+
+// Suspending the plug-in drops what was pending: a note sent before the
+// host switched processing off never sounds after it switched it on again.
+TEST_F(SchedulerTest, SuspendClearsPendingEvents)
+{
+    loadDefault();
+    VstMidiEvent note{};
+    note.type = kVstMidiType;
+    note.byteSize = sizeof(VstMidiEvent);
+    note.deltaFrames = 10;
+    note.midiData[0] = static_cast<char>(0x90);
+    note.midiData[1] = 60;
+    note.midiData[2] = 100;
+    host.sendEvents(&note, 1);
+    host.dispatch(effMainsChanged, 0, 0);
+    host.dispatch(effMainsChanged, 0, 1);
+    EXPECT_EQ(firstAbove(render(4096)), -1);
+    noteOn(10);
+    expectOnsetAt(render(1024), 10);
 }
 
 // The engine is sized for the host's block size of 256; a process call of
@@ -192,16 +250,6 @@ TEST_F(SchedulerTest, IgnoresSampleRatesOfZeroAndBelow)
     loadDefault();
     host.setParameter(11, 0.0f);
     host.setParameter(12, 0.0f);
-    const auto crossingsPerSecond = [this]
-    {
-        noteOn(0, 69);
-        const std::vector<float> out = render(44100 + 8192);
-        silence();
-        int crossings = 0;
-        for (size_t i = 8193; i < out.size(); ++i)
-            crossings += out[i - 1] < 0.0f && out[i] >= 0.0f;
-        return crossings;
-    };
     const int before = crossingsPerSecond();
     ASSERT_GT(before, 100);
     for (float rate : {0.0f, -44100.0f, std::nanf("")})
@@ -210,6 +258,24 @@ TEST_F(SchedulerTest, IgnoresSampleRatesOfZeroAndBelow)
         const int after = crossingsPerSecond();
         EXPECT_NEAR(after, before, 1) << rate;
     }
+}
+
+// Rates below 8000 Hz are ignored as well (the effects are not designed for
+// them); 8000 Hz itself is taken.
+TEST_F(SchedulerTest, IgnoresSampleRatesBelow8000)
+{
+    loadDefault();
+    host.setParameter(11, 0.0f);
+    host.setParameter(12, 0.0f);
+    const int before = crossingsPerSecond();
+    ASSERT_GT(before, 100);
+    for (float rate : {1000.0f, 1999.0f, 7999.9f})
+    {
+        host.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+        EXPECT_NEAR(crossingsPerSecond(), before, 1) << rate;
+    }
+    host.dispatch(effSetSampleRate, 0, 0, nullptr, 8000.0f);
+    EXPECT_GT(crossingsPerSecond(), 5 * before);
 }
 
 // A vector-path recording that the engine ends (its note is released)

@@ -21,6 +21,7 @@ constexpr int32_t kStopOffset = 137;
 constexpr int kOnsetFrames = 64; // the new note's first samples, where the click was
 constexpr uint8_t kQuietVelocity = 20;
 constexpr uint8_t kQuietKey = 60;
+constexpr uint8_t kChord[] = {48, 55, 60, 64, 67};
 
 enum class Stop
 {
@@ -28,6 +29,7 @@ enum class Stop
     Controller126, // mono mode on
     ProgramChange,
     ProgramChunk,
+    ShortRelease, // note-offs of a sound with the shortest release: the voices end on their own
 };
 
 struct RestartCase
@@ -70,6 +72,7 @@ protected:
             host.setProgram(program);
             ASSERT_TRUE(host.setChunk(sound.data(), sound.size(), true));
             if (c.distortion) host.setParameter(DistOnOff, 1.0f);
+            if (c.stop == Stop::ShortRelease) host.setParameter(AmpRelease, 0.0f);
         }
         programChunk = host.getChunk(true);
     }
@@ -82,7 +85,7 @@ protected:
         loadInstance();
         if (HasFatalFailure()) return {};
         if (withChord)
-            for (uint8_t key : {48, 55, 60, 64, 67})
+            for (uint8_t key : kChord)
                 noteOn(0, key, 127);
         chordPeak = peakOf(render(kChordFrames, kBlock));
         stopEveryVoice();
@@ -117,6 +120,11 @@ protected:
         case Stop::ProgramChunk:
             render(kStopOffset, kBlock);
             ASSERT_TRUE(host.setChunk(programChunk.data(), programChunk.size(), true));
+            break;
+        case Stop::ShortRelease:
+            for (uint8_t key : kChord)
+                noteOff(kStopOffset, key);
+            render(kBlock, kBlock);
             break;
         }
     }
@@ -170,6 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RestartCase{"Controller126", Stop::Controller126, false, false},
                     RestartCase{"ProgramChange", Stop::ProgramChange, false, false},
                     RestartCase{"ProgramChunk", Stop::ProgramChunk, false, false},
+                    RestartCase{"ShortRelease", Stop::ShortRelease, false, false},
                     RestartCase{"Controller123Distorted", Stop::Controller123, false, true},
                     RestartCase{"ProgramChangeDistorted", Stop::ProgramChange, false, true},
                     RestartCase{"Controller123FactoryProgram127", Stop::Controller123, true,

@@ -7,6 +7,7 @@
 #include "plugin/Program.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -180,4 +181,136 @@ TEST_F(WaveRomTest, DamagedFullFileIsReplacedFromTheCompactOne)
     writeFile(compactFile, asText(testWaveRom(true)));
     EXPECT_EQ(session(), kSounded);
     EXPECT_EQ(readFile(fullFile).size(), kFullTestWaveRomBytes);
+}
+
+// Only regular files are read: a FIFO in place of a wave ROM file would
+// block the host in the open for good, a device reads zeros or nothing and
+// a folder reads nothing. Each counts as missing, so the compact file
+// stands in for the full one. A session that blocks is ended by an alarm.
+TEST_F(WaveRomTest, AnythingButARegularFileCountsAsMissing)
+{
+    enum Kind
+    {
+        Fifo,
+        ZeroDevice,
+        NullDevice,
+        Folder,
+    };
+    const auto place = [](Kind kind, const std::string& path)
+    {
+        switch (kind)
+        {
+        case Fifo:
+            return mkfifo(path.c_str(), 0644) == 0;
+        case ZeroDevice:
+            return symlink("/dev/zero", path.c_str()) == 0;
+        case NullDevice:
+            return symlink("/dev/null", path.c_str()) == 0;
+        case Folder:
+            return std::filesystem::create_directory(path);
+        }
+        return false;
+    };
+    struct Case
+    {
+        const char* what;
+        Kind kind;
+        bool inPlaceOfFull; // else in place of the compact file, with no full one
+        int expected;
+    };
+    for (const Case& c : {Case{"FIFO as full", Fifo, true, kSounded},
+                          Case{"/dev/zero as full", ZeroDevice, true, kSounded},
+                          Case{"/dev/null as full", NullDevice, true, kSounded},
+                          Case{"folder as full", Folder, true, kSounded},
+                          Case{"FIFO as compact", Fifo, false, kSilent},
+                          Case{"/dev/zero as compact", ZeroDevice, false, kSilent}})
+    {
+        std::filesystem::remove_all(fullFile);
+        std::filesystem::remove_all(compactFile);
+        if (c.inPlaceOfFull) writeFile(compactFile, asText(testWaveRom(true)));
+        ASSERT_TRUE(place(c.kind, c.inPlaceOfFull ? fullFile : compactFile)) << c.what;
+        const int result = inChildProcess(
+            [&]
+            {
+                alarm(20);
+                return playSession(library);
+            });
+        EXPECT_EQ(result, c.expected) << c.what << (result == -1 ? ": blocked or crashed" : "");
+    }
+    std::filesystem::remove_all(fullFile);
+}
+
+namespace
+{
+// The file image with one float of slot 0's samples replaced: `index`
+// counts floats from the start of its data (level L starts at L * (n + 3)).
+std::vector<uint8_t> withSample(std::vector<uint8_t> image, int index, float value)
+{
+    std::memcpy(image.data() + 161 + 4 * index, &value, 4);
+    return image;
+}
+constexpr int kLevelFloats = kTestWaveSamples + 3;
+} // namespace
+
+// The full file is a cache of the compact one. When it does not hold what
+// the compact file gives (lost to zeros by a power loss, damaged samples, a
+// wave that differs), the compact file is loaded and the full file written
+// anew; a later session plays from it alone.
+TEST_F(WaveRomTest, FullFileThatDoesNotHoldTheCompactOneIsReplaced)
+{
+    const std::vector<uint8_t> full = testWaveRom(false);
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> damaged;
+    };
+    const Case cases[] = {
+        {"zero-filled", std::vector<uint8_t>(full.size(), 0)},
+        {"NaN in a filtered level", withSample(full, 3 * kLevelFloats + 10, NAN)},
+        {"infinity in a guard", withSample(full, 9 * kLevelFloats, INFINITY)},
+        {"1e30 in level 0", withSample(full, 100, 1e30f)},
+        {"level 0 other than the compact file's", withSample(full, 100, 0.123f)},
+    };
+    for (const Case& c : cases)
+    {
+        writeFile(compactFile, asText(testWaveRom(true)));
+        writeFile(fullFile, asText(c.damaged));
+        EXPECT_EQ(session(), kSounded) << c.what;
+        const std::vector<uint8_t> written = readFile(fullFile);
+        EXPECT_EQ(written.size(), kFullTestWaveRomBytes) << c.what;
+        EXPECT_NE(written, c.damaged) << c.what << ": the full file was not written anew";
+        std::filesystem::remove(compactFile);
+        EXPECT_EQ(session(), kSounded) << c.what << ": the new full file alone";
+    }
+}
+
+// Samples that are not numbers or far beyond full scale are damaged data:
+// the slot stays empty (silent, where it once played at a peak of 68), and a
+// damaged compact file never becomes a full file.
+TEST_F(WaveRomTest, DamagedSamplesLeaveTheirSlotEmptyAndAreNeverCached)
+{
+    const std::vector<uint8_t> compact = testWaveRom(true);
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        {"NaN", withSample(compact, 40, NAN)},
+        {"1e30", withSample(compact, 40, 1e30f)},
+        {"-infinity in a guard", withSample(compact, kTestWaveSamples + 2, -INFINITY)},
+        {"17 times full scale", withSample(compact, 7, 17.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        writeFile(compactFile, asText(c.file));
+        EXPECT_EQ(session(), kSilent) << c.what;
+        EXPECT_FALSE(fileExists(fullFile)) << c.what;
+    }
+    // A full file alone with a damaged slot: silent, and left as it is.
+    std::filesystem::remove(compactFile);
+    const std::vector<uint8_t> damagedFull = withSample(testWaveRom(false), 500, NAN);
+    writeFile(fullFile, asText(damagedFull));
+    EXPECT_EQ(session(), kSilent);
+    EXPECT_EQ(readFile(fullFile), damagedFull);
 }

@@ -20,7 +20,9 @@ bool FakeInput::available() const
 
 void FakeInput::settle()
 {
-    XFlush(display);
+    // Once the server has taken the request, the event waits on the
+    // plug-in's connection, so the pump's first idle sees it.
+    XSync(display, False);
     if (pump) pump(settleMs);
 }
 

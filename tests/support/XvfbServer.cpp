@@ -77,7 +77,8 @@ bool XvfbServer::start(int width, int height)
         stop();
         return false;
     }
-    name = ":" + number.substr(0, number.find('\n'));
+    number.resize(number.find('\n'));
+    name = ":" + number;
     setenv("DISPLAY", name.c_str(), 1);
     return true;
 }

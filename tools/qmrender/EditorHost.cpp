@@ -12,6 +12,11 @@ namespace
 
 // Ardour sends effEditIdle every 40 ms.
 constexpr auto kIdleTick = std::chrono::milliseconds(40);
+// Where the parent goes on the screen: away from its edges, as a host's
+// window with its frame and menus, so that a drag from the editor's top
+// row can still go up or left.
+constexpr int kParentX = 100;
+constexpr int kParentY = 100;
 
 } // namespace
 
@@ -44,7 +49,7 @@ bool EditorHost::makeWindow(const std::string& title)
         return false;
     }
     int screen = DefaultScreen(connection);
-    parent = XCreateSimpleWindow(connection, RootWindow(connection, screen), 0, 0,
+    parent = XCreateSimpleWindow(connection, RootWindow(connection, screen), kParentX, kParentY,
                                  static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                                  BlackPixel(connection, screen), BlackPixel(connection, screen));
     XStoreName(connection, parent, title.c_str());

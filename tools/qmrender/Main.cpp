@@ -156,7 +156,8 @@ std::string silenceReason(const PluginHost& host, const MidiSong& song,
         if (!fileExists(folder + "QMWaveRom._dt") && !fileExists(folder + "QMWaveRom.dat"))
             return "Quillmont has no wave ROM: QMWaveRom._dt belongs beside the library (or "
                    "under the InstallDir of ~/.config/Fernlight/Quillmont.conf)";
-        return "Quillmont's program may be silent (see qmrender --list-programs)";
+        return "the program may be silent, or the InstallDir of "
+               "~/.config/Fernlight/Quillmont.conf may name a folder without the wave ROM";
     }
     return "the program may be silent, or the plug-in may need files it did not find";
 }

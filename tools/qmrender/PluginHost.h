@@ -151,7 +151,9 @@ public:
     void clearCalls() { callLog.clear(); }
 
 private:
-    friend intptr_t ::qmPluginHostCallback(AEffect*, int32_t, int32_t, intptr_t, void*, float);
+    // Parenthesised so that the return type and the global name do not read
+    // as one qualified name.
+    friend intptr_t(::qmPluginHostCallback)(AEffect*, int32_t, int32_t, intptr_t, void*, float);
     intptr_t answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
     static constexpr size_t kMaxEventsPerBlock = 4096;

@@ -189,6 +189,8 @@ private:
     GC gc = nullptr;
     Visual* visual = nullptr;
     int depth = 0;
+    int screen = 0;
+    Window root = 0;
     XImage* image = nullptr;
     std::vector<uint32_t> imageBuffer;
     bool alive = true; // false once the window was destroyed under us
@@ -230,7 +232,9 @@ bool X11Window::build()
         alive = false;
         return false;
     }
-    int screen = DefaultScreen(display);
+    // The parent's screen, which need not be the display's default one.
+    screen = XScreenNumberOfScreen(parentAttributes.screen);
+    root = parentAttributes.root;
     visual = DefaultVisual(display, screen);
     depth = DefaultDepth(display, screen);
     XSetWindowAttributes attributes{};
@@ -424,9 +428,7 @@ CRect X11Window::screenArea()
     // through idle.
     int rootX = 0, rootY = 0;
     Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
-                          &child);
-    int screen = DefaultScreen(display);
+    XTranslateCoordinates(display, window, root, 0, 0, &rootX, &rootY, &child);
     return CRect(-rootX, -rootY, DisplayWidth(display, screen) - rootX,
                  DisplayHeight(display, screen) - rootY);
 }
@@ -450,13 +452,12 @@ void X11Window::syncPopup()
     popupArea = popup->rect();
     int rootX = 0, rootY = 0;
     Window child = 0;
-    Window root = DefaultRootWindow(display);
     XTranslateCoordinates(display, window, root, popupArea.left, popupArea.top, &rootX, &rootY,
                           &child);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.save_under = True;
-    attributes.colormap = DefaultColormap(display, DefaultScreen(display));
+    attributes.colormap = DefaultColormap(display, screen);
     attributes.border_pixel = 0;
     attributes.background_pixmap = None;
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;

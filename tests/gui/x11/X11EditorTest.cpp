@@ -3,7 +3,8 @@
 // backend's window, drawing, mouse, popup, keyboard focus, and its
 // refusals of a missing display and of bad parent ids.
 #include "GuiFixtureLayout.h"
-#include "XvfbServer.h"
+#include "support/WindowCapture.h"
+#include "support/XvfbServer.h"
 
 #include "platform/vst2/Vst2Abi.h"
 
@@ -13,10 +14,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -32,22 +29,11 @@ namespace
 
 using namespace gui_fixture;
 
-XvfbServer* gServer = nullptr;
-
-class ServerEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { gServer = new XvfbServer(); }
-    void TearDown() override
-    {
-        delete gServer;
-        gServer = nullptr;
-    }
-};
-const auto* gEnvironment = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+const auto* gServer = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 struct HostCall
 {
+    AEffect* from;
     int32_t opcode;
     int32_t index;
     float value;
@@ -56,7 +42,7 @@ std::vector<HostCall> gCalls;
 AEffect* gEffect = nullptr;
 int gNestedIdles = 0;
 
-intptr_t host(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt)
+intptr_t host(AEffect* from, int32_t opcode, int32_t index, intptr_t, void*, float opt)
 {
     switch (opcode)
     {
@@ -70,7 +56,7 @@ intptr_t host(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float op
     case audioMasterAutomate:
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
-        gCalls.push_back({opcode, index, opt});
+        gCalls.push_back({from, opcode, index, opt});
         return 1;
     default:
         return 0;
@@ -84,10 +70,10 @@ class X11Editor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(gServer && !gServer->display().empty()) << "Xvfb did not start";
+        ASSERT_FALSE(XvfbEnvironment::displayName().empty()) << "Xvfb did not start";
         library = dlopen(QM_GUI_FIXTURE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
-        auto entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
+        entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
         ASSERT_NE(entry, nullptr);
         gCalls.clear();
         effect = gEffect = entry(host);
@@ -183,24 +169,21 @@ protected:
         return p;
     }
 
-    // The screen around the editor as a PNG in build/gui-artefacts/.
+    // The screen around the editor (popups included, which are windows of
+    // their own) as a PNG in build/gui-artefacts/.
     bool screenshot(const std::string& name, int width, int height)
     {
-        XImage* image = XGetImage(display, DefaultRootWindow(display), kParentX, kParentY,
-                                  unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-        if (!image) return false;
-        std::vector<uint8_t> rgb;
+        WindowPixels screen = captureWindow(display, DefaultRootWindow(display));
+        if (screen.width < kParentX + width || screen.height < kParentY + height) return false;
+        WindowPixels part;
+        part.width = width;
+        part.height = height;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-            {
-                unsigned long p = XGetPixel(image, x, y);
-                rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
-            }
-        XDestroyImage(image);
+                part.pixels.push_back(screen.at(kParentX + x, kParentY + y));
         std::string dir = std::string(QM_BINARY_DIR) + "/gui-artefacts";
         std::filesystem::create_directories(dir);
-        return stbi_write_png((dir + "/" + name).c_str(), width, height, 3, rgb.data(),
-                              width * 3) != 0;
+        return writePng(part, dir + "/" + name);
     }
 
     std::vector<HostCall> callsOf(int32_t opcode)
@@ -212,6 +195,7 @@ protected:
     }
 
     static constexpr int kParentX = 60, kParentY = 50;
+    VstPluginMainProc entry = nullptr;
     void* library = nullptr;
     AEffect* effect = nullptr;
     Display* display = nullptr;
@@ -350,6 +334,104 @@ TEST_F(X11Editor, ParentDestroyedBeforeCloseEndsQuietly)
     // Open again in a new parent.
     openEditor();
     EXPECT_EQ(gNestedIdles, 0); // the editor never asks the host for idle
+}
+
+TEST_F(X11Editor, TwoInstancesHaveWindowsAndInputOfTheirOwn)
+{
+    openEditor();
+    AEffect* second = entry(host);
+    ASSERT_NE(second, nullptr);
+    auto call = [second](int32_t opcode, void* ptr = nullptr)
+    { return second->dispatcher(second, opcode, 0, 0, ptr, 0.0f); };
+    call(effOpen);
+    // The second editor's parent sits right of the first one.
+    constexpr int kOffset = kWidth + 60;
+    Window otherParent =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), kParentX + kOffset, kParentY,
+                            kWidth, kHeight, 0, 0, 0x101010);
+    XMapWindow(display, otherParent);
+    XSync(display, False);
+    ASSERT_EQ(call(effEditOpen, reinterpret_cast<void*>(uintptr_t(otherParent))), 1);
+    auto idleBoth = [&](int turns)
+    {
+        for (int i = 0; i < turns; ++i)
+        {
+            dispatch(effEditIdle);
+            call(effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    idleBoth(4);
+    int cx = kOffset + kKnobLeft + kKnobSize / 2, cy = kKnobTop + kKnobSize / 2;
+    XTestFakeMotionEvent(display, -1, kParentX + cx, kParentY + cy, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeMotionEvent(display, -1, kParentX + cx, kParentY + cy - 40, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    idleBoth(4);
+    std::vector<HostCall> automation = callsOf(audioMasterAutomate);
+    ASSERT_FALSE(automation.empty());
+    for (const HostCall& c : automation)
+        EXPECT_EQ(c.from, second);
+    EXPECT_NEAR(second->getParameter(second, kKnobParam), 0.45f, 1e-4);
+    EXPECT_NEAR(effect->getParameter(effect, kKnobParam), 0.25f, 1e-6);
+    EXPECT_EQ(screenPixel(kOffset + 5, 5), kBackgroundColour);
+    call(effEditClose);
+    call(effClose);
+    XDestroyWindow(display, otherParent);
+    // The first editor carries on.
+    click(kMenuLeft + 20, kMenuTop + 8);
+    click(kMenuLeft + 30, kMenuBottom + 1 + kMenuEntryHeight + 8); // "Saw"
+    ASSERT_EQ(callsOf(audioMasterAutomate).size(), automation.size() + 1);
+    EXPECT_EQ(callsOf(audioMasterAutomate).back().from, effect);
+}
+
+TEST_F(X11Editor, APopupNearTheScreenEdgeIsMovedOntoTheScreen)
+{
+    // The parent so far right and down that the menu's list would leave the
+    // screen on both sides.
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    XMoveWindow(display, parent, screenWidth - kMenuLeft - 30, screenHeight - kMenuBottom - 4);
+    XSync(display, False);
+    openEditor();
+    int menuX = screenWidth - 30 + 20, menuY = screenHeight - 4 - 8; // root coordinates
+    XTestFakeMotionEvent(display, -1, menuX, menuY, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    idleFor(80);
+    // The list: the one override-redirect window mapped on the root.
+    Window root, up, *children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &up, &children, &count);
+    XWindowAttributes list{};
+    int lists = 0;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display, children[i], &a) && a.override_redirect &&
+            a.map_state == IsViewable)
+        {
+            list = a;
+            ++lists;
+        }
+    }
+    XFree(children);
+    ASSERT_EQ(lists, 1);
+    EXPECT_GE(list.x, 0);
+    EXPECT_GE(list.y, 0);
+    EXPECT_LE(list.x + list.width, screenWidth);
+    EXPECT_LE(list.y + list.height, screenHeight);
+    EXPECT_EQ(list.height, kMenuEntries * kMenuEntryHeight + 2);
+    // Its entries are where it is drawn: the second one is "Saw".
+    XTestFakeMotionEvent(display, -1, list.x + 20, list.y + 1 + kMenuEntryHeight + 8, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    idleFor(80);
+    ASSERT_EQ(callsOf(audioMasterAutomate).size(), 1u);
+    EXPECT_NEAR(callsOf(audioMasterAutomate)[0].value, 1.0f / 3.0f, 1e-6);
 }
 
 } // namespace

@@ -1,0 +1,478 @@
+// The oscillator readers for several oscillators at once, one per vector
+// lane, written once against a lane type L (Lanes4, Lanes8) and compiled by
+// OscillatorLanesSse2.cpp and OscillatorLanesAvx2.cpp, each for its
+// instruction set. Every lane runs the single-oscillator reader's float
+// operations in the same order, so each output is bit for bit what
+// Oscillator::render gives: the phase and counter sums step sample by
+// sample, and a wrap or a sync pull-back is a masked lane operation instead
+// of a branch. Each lane keeps its own stretches between control steps: the
+// lanes run together up to the next lane's control step, which is worked
+// out for that lane alone.
+//
+// The kernels live in an unnamed namespace, so that each of the two builds
+// keeps its own copy; only the entry points below are shared.
+#pragma once
+
+#include "dsp/Oscillator.h"
+
+// Renders a batch of oscillators that share one kind of reader and the
+// count (at most the lane width of the build); plans hold what planBlock
+// worked out for each.
+void renderOscillatorLanesSse2(Oscillator* const* oscillators,
+                               const VoiceBlockParams* const* params,
+                               Oscillator::BlockPlan* plans, int used);
+void renderOscillatorLanesAvx2(Oscillator* const* oscillators,
+                               const VoiceBlockParams* const* params,
+                               Oscillator::BlockPlan* plans, int used);
+
+#ifdef QM_OSCILLATOR_LANES_KERNELS
+
+#include <cmath>
+
+namespace
+{
+
+// The state of every lane's readers, as in the single reader's locals.
+template <class L> struct LaneReaders
+{
+    static constexpr int W = L::width;
+    alignas(32) float phase[W] = {};
+    alignas(32) float increment[W] = {};
+    alignas(32) float counter[W] = {};
+    alignas(32) float period[W] = {};
+    alignas(32) float clonePhase[W] = {};
+    alignas(32) float cloneIncrement[W] = {};
+    alignas(32) float cloneCounter[W] = {};
+    alignas(32) float clonePeriod[W] = {};
+    alignas(32) float length[W] = {};
+    alignas(32) float sign[W] = {};
+    alignas(32) float depth[W] = {};
+    alignas(32) float depthStep[W] = {};
+    const float* table[W] = {};
+    const float* modulator[W] = {};
+    float* out[W] = {};
+};
+
+// position += increment, and back by the cycle length once it reaches it.
+template <class L>
+inline typename L::V advanceLanes(typename L::V position, typename L::V increment,
+                                  typename L::V length)
+{
+    const typename L::V next = L::add(position, increment);
+    return L::select(L::greaterEqual(next, length), L::sub(next, length), next);
+}
+
+// Writes `count` reads per lane: values[j] holds read j of every lane.
+template <class L>
+inline void storeReads(LaneReaders<L>& s, typename L::V* values, int count, int used, int at,
+                       int step)
+{
+    constexpr int W = L::width;
+    L::transpose(values);
+    for (int l = 0; l < used; ++l)
+    {
+        float* o = s.out[l] + at;
+        if (count == W && step == 1)
+            L::storeUnaligned(o, values[l]);
+        else if (count == W && step == 2)
+            L::storeEvenSamples(o, values[l]);
+        else
+        {
+            alignas(32) float lane[W];
+            L::store(lane, values[l]);
+            for (int j = 0; j < count; ++j)
+                o[j * step] = lane[j];
+        }
+    }
+}
+
+// Steps a plain phase `count` times, the phase before each step into at[].
+// Four steps at once where no lane wraps in them: the sums only grow (no
+// increment is negative), so the fourth below the length means no wrap.
+template <class L>
+inline void stepPlainLanes(typename L::V& p, typename L::V inc, typename L::V length,
+                           typename L::V* at, int count)
+{
+    using V = typename L::V;
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        const V p1 = L::add(p, inc), p2 = L::add(p1, inc), p3 = L::add(p2, inc),
+                p4 = L::add(p3, inc);
+        if (L::all(L::lessThan(p4, length))) [[likely]]
+        {
+            at[j] = p;
+            at[j + 1] = p1;
+            at[j + 2] = p2;
+            at[j + 3] = p3;
+            p = p4;
+            continue;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            at[j + k] = p;
+            p = advanceLanes<L>(p, inc, length);
+        }
+    }
+    for (; j < count; ++j)
+    {
+        at[j] = p;
+        p = advanceLanes<L>(p, inc, length);
+    }
+}
+
+// The plain reader, with or without the clone added times sign: `reads`
+// reads per lane from read index `from` on, every step-th sample.
+template <class L>
+void readPlainLanes(LaneReaders<L>& s, int from, int reads, int step, bool clone, int used)
+{
+    using V = typename L::V;
+    constexpr int W = L::width;
+    const typename L::Tables tables = L::tables(s.table);
+    V p = L::load(s.phase), cp = L::load(s.clonePhase);
+    const V inc = L::load(s.increment), cinc = L::load(s.cloneIncrement);
+    const V length = L::load(s.length), sign = L::load(s.sign);
+    for (int r = 0; r < reads; r += W)
+    {
+        const int count = reads - r < W ? reads - r : W;
+        V at[W], cloneAt[W], values[W];
+        stepPlainLanes<L>(p, inc, length, at, count);
+        if (clone) stepPlainLanes<L>(cp, cinc, length, cloneAt, count);
+        for (int j = 0; j < count; ++j)
+        {
+            values[j] = L::readAt(tables, at[j]);
+            if (clone) values[j] = L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
+        }
+        for (int j = count; j < W; ++j)
+            values[j] = L::set(0.0f);
+        storeReads<L>(s, values, count, used, (from + r) * step, step);
+    }
+    L::store(s.phase, p);
+    L::store(s.clonePhase, cp);
+}
+
+// One step of a synced reader.
+template <class L>
+inline void stepSyncedOnce(typename L::V& phase, typename L::V& counter, typename L::V inc,
+                           typename L::V period, typename L::V length)
+{
+    phase = advanceLanes<L>(phase, inc, length);
+    counter = advanceLanes<L>(counter, inc, period);
+    phase = L::select(L::lessEqual(counter, phase), L::max(L::set(0.0f), counter), phase);
+}
+
+// Steps a synced reader `count` times, the phase before each step into
+// at[]: the phase wraps at the cycle length, the counter at the sync period,
+// and a counter at or behind the phase pulls it back to the counter (not
+// below 0). Four steps at once where in no lane they wrap or pull back: as
+// in the single reader, the sums only grow and keep their order under
+// rounding, so a counter not behind the phase stays so.
+template <class L>
+inline void stepSyncedLanes(typename L::V& phase, typename L::V& counter, typename L::V inc,
+                            typename L::V period, typename L::V length, typename L::V* at,
+                            int count)
+{
+    using V = typename L::V;
+    const V zero = L::set(0.0f);
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        const V p1 = L::add(phase, inc), p2 = L::add(p1, inc), p3 = L::add(p2, inc),
+                p4 = L::add(p3, inc);
+        const V c1 = L::add(counter, inc), c2 = L::add(c1, inc), c3 = L::add(c2, inc),
+                c4 = L::add(c3, inc);
+        const V plain = L::both(L::both(L::lessThan(p4, length), L::lessThan(c4, period)),
+                                L::both(L::greaterEqual(counter, phase), L::greaterThan(c1, zero)));
+        if (L::all(plain)) [[likely]]
+        {
+            at[j] = phase;
+            at[j + 1] = p1;
+            at[j + 2] = p2;
+            at[j + 3] = p3;
+            phase = p4;
+            counter = c4;
+            continue;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            at[j + k] = phase;
+            stepSyncedOnce<L>(phase, counter, inc, period, length);
+        }
+    }
+    for (; j < count; ++j)
+    {
+        at[j] = phase;
+        stepSyncedOnce<L>(phase, counter, inc, period, length);
+    }
+}
+
+template <class L> void readSyncedLanes(LaneReaders<L>& s, int from, int reads, bool clone, int used)
+{
+    using V = typename L::V;
+    constexpr int W = L::width;
+    const typename L::Tables tables = L::tables(s.table);
+    V p = L::load(s.phase), c = L::load(s.counter);
+    V cp = L::load(s.clonePhase), cc = L::load(s.cloneCounter);
+    const V inc = L::load(s.increment), period = L::load(s.period);
+    const V cinc = L::load(s.cloneIncrement), cperiod = L::load(s.clonePeriod);
+    const V length = L::load(s.length), sign = L::load(s.sign);
+    for (int r = 0; r < reads; r += W)
+    {
+        const int count = reads - r < W ? reads - r : W;
+        V at[W], cloneAt[W], values[W];
+        stepSyncedLanes<L>(p, c, inc, period, length, at, count);
+        if (clone) stepSyncedLanes<L>(cp, cc, cinc, cperiod, length, cloneAt, count);
+        for (int j = 0; j < count; ++j)
+        {
+            values[j] = L::readAt(tables, at[j]);
+            if (clone) values[j] = L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
+        }
+        for (int j = count; j < W; ++j)
+            values[j] = L::set(0.0f);
+        storeReads<L>(s, values, count, used, from + r, 1);
+    }
+    L::store(s.phase, p);
+    L::store(s.counter, c);
+    L::store(s.clonePhase, cp);
+    L::store(s.cloneCounter, cc);
+}
+
+// One step of the FM reader's phase: phase and counter both wrap at the
+// cycle length, the phase pulled back to the counter when it falls behind.
+template <class L>
+inline void stepModulatedOnce(typename L::V& p, typename L::V& c, typename L::V inc,
+                              typename L::V length)
+{
+    p = advanceLanes<L>(p, inc, length);
+    c = advanceLanes<L>(c, inc, length);
+    p = L::select(L::lessThan(c, p), c, p);
+}
+
+// `count` steps of it, the phase before each into at[]; four at once where
+// no lane wraps and no phase is ahead of its counter.
+template <class L>
+inline void stepModulatedLanes(typename L::V& p, typename L::V& c, typename L::V inc,
+                               typename L::V length, typename L::V* at, int count)
+{
+    using V = typename L::V;
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        const V p1 = L::add(p, inc), p2 = L::add(p1, inc), p3 = L::add(p2, inc),
+                p4 = L::add(p3, inc);
+        const V c4 = L::add(L::add(L::add(L::add(c, inc), inc), inc), inc);
+        const V plain = L::both(L::both(L::lessThan(p4, length), L::lessThan(c4, length)),
+                                L::lessEqual(p, c));
+        if (L::all(plain)) [[likely]]
+        {
+            at[j] = p;
+            at[j + 1] = p1;
+            at[j + 2] = p2;
+            at[j + 3] = p3;
+            p = p4;
+            c = c4;
+            continue;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            at[j + k] = p;
+            stepModulatedOnce<L>(p, c, inc, length);
+        }
+    }
+    for (; j < count; ++j)
+    {
+        at[j] = p;
+        stepModulatedOnce<L>(p, c, inc, length);
+    }
+}
+
+// The FM reader: the read position is the phase plus the ramping depth
+// times the modulator, folded into the cycle.
+template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int reads, int used)
+{
+    using V = typename L::V;
+    constexpr int W = L::width;
+    const typename L::Tables tables = L::tables(s.table);
+    V p = L::load(s.phase), c = L::load(s.counter), d = L::load(s.depth);
+    const V inc = L::load(s.increment), dstep = L::load(s.depthStep);
+    const V length = L::load(s.length), zero = L::set(0.0f), one = L::set(1.0f);
+    for (int r = 0; r < reads; r += W)
+    {
+        const int count = reads - r < W ? reads - r : W;
+        V m[W];
+        for (int l = 0; l < W; ++l)
+        {
+            const float* source = s.modulator[l] + from + r;
+            if (count == W)
+                m[l] = L::loadUnaligned(source);
+            else
+            {
+                alignas(32) float part[W] = {};
+                for (int j = 0; j < count; ++j)
+                    part[j] = source[j];
+                m[l] = L::load(part);
+            }
+        }
+        L::transpose(m); // m[j]: sample j of every lane's modulator
+        V at[W], values[W];
+        stepModulatedLanes<L>(p, c, inc, length, at, count);
+        for (int j = 0; j < count; ++j)
+        {
+            d = L::add(d, dstep);
+            V q = L::add(at[j], L::mul(d, m[j]));
+            // q - n floor(q / n), as the single reader does it four at a time.
+            const V ratio = L::div(q, length);
+            V whole = L::truncate(ratio);
+            whole = L::sub(whole, L::select(L::greaterThan(whole, ratio), one, zero));
+            q = L::sub(q, L::mul(length, whole));
+            q = L::select(L::lessThan(q, zero), zero, q);
+            at[j] = L::select(L::lessThan(q, length), q, zero);
+        }
+        for (int j = 0; j < count; ++j)
+            values[j] = L::readAt(tables, at[j]);
+        for (int j = count; j < W; ++j)
+            values[j] = zero;
+        storeReads<L>(s, values, count, used, from + r, 1);
+    }
+    L::store(s.phase, p);
+    L::store(s.counter, c);
+    L::store(s.depth, d);
+}
+
+// Loads lane l's reader state at the start of its stretch, as the single
+// render hands it to its reader.
+template <class L>
+void beginLane(LaneReaders<L>& s, int l, Oscillator& o, const VoiceBlockParams* params,
+               const Oscillator::BlockPlan& plan, const Oscillator::Stretch& stretch)
+{
+    const float length = static_cast<float>(plan.n);
+    s.table[l] = stretch.table;
+    s.length[l] = length;
+    s.sign[l] = plan.cloneSign;
+    s.phase[l] = o.phase;
+    s.clonePhase[l] = o.clonePhase;
+    switch (plan.reader)
+    {
+    case Oscillator::Reader::Modulated:
+        s.increment[l] = o.increment;
+        s.counter[l] = std::fmod(o.syncCounter, length);
+        s.depth[l] = o.lastFmDepth < 0.0f ? 0.0f : o.lastFmDepth;
+        s.depthStep[l] = stretch.depthStep;
+        s.modulator[l] = params->fmInput;
+        break;
+    case Oscillator::Reader::Synced:
+    case Oscillator::Reader::SyncedClone:
+        s.increment[l] = o.increment;
+        s.counter[l] = std::fmod(o.syncCounter, o.syncPeriod);
+        s.period[l] = o.syncPeriod;
+        s.cloneIncrement[l] = o.cloneIncrement;
+        s.cloneCounter[l] = std::fmod(o.cloneSyncCounter, o.cloneSyncPeriod);
+        s.clonePeriod[l] = o.cloneSyncPeriod;
+        break;
+    case Oscillator::Reader::Plain:
+    case Oscillator::Reader::PlainClone:
+        s.increment[l] = o.increment;
+        s.cloneIncrement[l] = o.cloneIncrement;
+        break;
+    }
+}
+
+// Hands lane l's reader state back at the end of its stretch.
+template <class L> void endLane(LaneReaders<L>& s, int l, Oscillator& o, Oscillator::Reader reader)
+{
+    o.phase = s.phase[l];
+    switch (reader)
+    {
+    case Oscillator::Reader::Modulated:
+        o.syncCounter = s.counter[l];
+        break;
+    case Oscillator::Reader::SyncedClone:
+        o.clonePhase = s.clonePhase[l];
+        o.cloneSyncCounter = s.cloneCounter[l];
+        [[fallthrough]];
+    case Oscillator::Reader::Synced:
+        o.syncCounter = s.counter[l];
+        break;
+    case Oscillator::Reader::PlainClone:
+        o.clonePhase = s.clonePhase[l];
+        o.cloneSyncCounter = o.clonePhase;
+        [[fallthrough]];
+    case Oscillator::Reader::Plain:
+        o.syncCounter = o.syncPeriod;
+        break;
+    }
+}
+
+template <class L>
+void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
+                 Oscillator::BlockPlan* plans, int used)
+{
+    constexpr int W = L::width;
+    LaneReaders<L> s;
+    for (int l = 0; l < W; ++l)
+    {
+        // An idle lane reads the first lane's first table at 0.
+        s.table[l] = osc[0]->slot->levelSamples(0);
+        s.modulator[l] = params[0]->fmInput;
+        s.length[l] = 1.0f;
+        s.period[l] = s.clonePeriod[l] = 1.0f;
+    }
+    const Oscillator::Reader reader = plans[0].reader;
+    const int step = reader == Oscillator::Reader::Plain || reader == Oscillator::Reader::PlainClone
+                         ? plans[0].step
+                         : 1;
+    const int total = plans[0].total;
+    Oscillator::Stretch stretch[W];
+    int stretchEnd[W];
+    for (int l = 0; l < used; ++l)
+    {
+        s.out[l] = osc[l]->output.out;
+        stretchEnd[l] = -1; // no stretch begun
+    }
+    for (int at = 0; at < total;)
+    {
+        int next = total;
+        for (int l = 0; l < used; ++l)
+        {
+            Oscillator& o = *osc[l];
+            while (stretchEnd[l] <= at && at < total)
+            {
+                if (stretchEnd[l] >= 0)
+                {
+                    endLane<L>(s, l, o, reader);
+                    o.endStretch(plans[l], stretch[l]);
+                }
+                stretch[l] = o.beginStretch(params[l], plans[l], at);
+                beginLane<L>(s, l, o, params[l], plans[l], stretch[l]);
+                stretchEnd[l] = at + stretch[l].length;
+            }
+            next = stretchEnd[l] < next ? stretchEnd[l] : next;
+        }
+        const int reads = (next - at) / step;
+        switch (reader)
+        {
+        case Oscillator::Reader::Modulated:
+            readModulatedLanes<L>(s, at, reads, used);
+            break;
+        case Oscillator::Reader::Synced:
+        case Oscillator::Reader::SyncedClone:
+            readSyncedLanes<L>(s, at, reads, reader == Oscillator::Reader::SyncedClone, used);
+            break;
+        case Oscillator::Reader::Plain:
+        case Oscillator::Reader::PlainClone:
+            readPlainLanes<L>(s, at / step, reads, step, reader == Oscillator::Reader::PlainClone,
+                              used);
+            break;
+        }
+        at = next;
+    }
+    for (int l = 0; l < used; ++l)
+    {
+        endLane<L>(s, l, *osc[l], reader);
+        osc[l]->endStretch(plans[l], stretch[l]);
+    }
+}
+
+} // namespace
+
+#endif
