@@ -276,6 +276,31 @@ TEST(WindowReadBack, PixelsOfAWindowAndItsChildAreReadAndWrittenAsPng)
     ASSERT_TRUE(writePng(image, png.string()));
     EXPECT_GT(std::filesystem::file_size(png), 8u);
 
+    // A popup over the window, as a menu's list, is in the picture.
+    XSetWindowAttributes popupAttributes{};
+    popupAttributes.override_redirect = True;
+    popupAttributes.background_pixel = 0x00ff00;
+    Window popup = XCreateWindow(display, root, 30, 5, 20, 10, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                 &popupAttributes);
+    XMapRaised(display, popup);
+    XSync(display, False);
+    image = captureWindow(display, parent);
+    EXPECT_EQ(image.at(30, 5), 0x00ff00u);
+    EXPECT_EQ(image.at(49, 14), 0x00ff00u);
+    EXPECT_EQ(image.at(50, 14), 0x336699u);
+    XDestroyWindow(display, popup);
+
+    // Partly off the screen: the same size and coordinates, black outside.
+    XMoveWindow(display, parent, -10, -20);
+    XSync(display, False);
+    image = captureWindow(display, parent);
+    ASSERT_EQ(image.width, 64);
+    ASSERT_EQ(image.height, 48);
+    EXPECT_EQ(image.at(9, 19), 0u);
+    EXPECT_EQ(image.at(10, 20), 0xff8000u);
+    EXPECT_EQ(image.at(63, 47), 0x336699u);
+
     XUnmapWindow(display, parent);
     EXPECT_EQ(captureWindow(display, parent).width, 0); // not viewable
     EXPECT_EQ(captureWindow(display, 0x7fffff0).width, 0);
