@@ -361,6 +361,11 @@ TEST_F(EditorSync, XYModeFollowsTheParameterOnEveryBuild)
     editor->xyPad->mapping = 2;
     showModPage();
     EXPECT_EQ(editor->xyPad->mapping, kXYBipolar);
+    // The menu offers "+" and "+/-" only; a stored 2/32 gives the polar mapping.
+    EXPECT_EQ(editor->xyModeMenu->getNbEntries(), 2);
+    plugin->setParameter(XYPadMode, 2.0f / 32.0f);
+    EXPECT_EQ(editor->xyPad->mapping, kXYPolar);
+    EXPECT_EQ(editor->xyModeMenu->getCurrent(), 1) << "the menu keeps what it showed";
 }
 
 TEST_F(EditorSync, LengthLabelShowsTheLengthAtOnce)
