@@ -66,7 +66,8 @@ public:
         context->drawRect(size);
         context->setFont(kNormalFontBig);
         context->setFontColor(kBlackCColor);
-        context->drawString(title.c_str(), CRect(size.left, size.top + 6, size.right, size.top + 28));
+        context->drawString(title.c_str(),
+                            CRect(size.left, size.top + 6, size.right, size.top + 28));
         context->setFont(kNormalFont);
         context->drawString(message.c_str(),
                             CRect(size.left + 10, size.top + 92, size.right - 10, size.top + 112),
@@ -124,32 +125,33 @@ public:
         state = FileDialogState::Running;
         askedReplace = false;
 
-        panel = new DialogPanel(kPanel, kind == FileDialogKind::Save ? "Save preset" : "Open preset");
-        field = new CTextEdit(CRect(kPanel.left + 10, kPanel.top + 36, kPanel.right - 10,
-                                    kPanel.top + 54),
-                              this, kTagPath, initialName != nullptr ? initialName : "");
+        panel =
+            new DialogPanel(kPanel, kind == FileDialogKind::Save ? "Save preset" : "Open preset");
+        field = new CTextEdit(
+            CRect(kPanel.left + 10, kPanel.top + 36, kPanel.right - 10, kPanel.top + 54), this,
+            kTagPath, initialName != nullptr ? initialName : "");
         field->setBackColor(kWhiteCColor);
         field->setFontColor(kBlackCColor);
         field->setFrameColor(kBlackCColor);
         field->setHoriAlign(kLeftText);
-        files = new COptionMenu(CRect(kPanel.left + 10, kPanel.top + 64, kPanel.right - 10,
-                                      kPanel.top + 82),
-                                this, kTagFiles);
+        files = new COptionMenu(
+            CRect(kPanel.left + 10, kPanel.top + 64, kPanel.right - 10, kPanel.top + 82), this,
+            kTagFiles);
         files->setBackColor(CColor{200, 200, 200, 0});
         files->setFontColor(kBlackCColor);
         files->setFrameColor(kBlackCColor);
         files->setHoriAlign(kLeftText);
         files->setNbItemsPerColumn(16);
-        ok = new DialogButton(CRect(kPanel.right - 180, kPanel.bottom - 34, kPanel.right - 100,
-                                    kPanel.bottom - 12),
-                              this, kTagOk, "OK");
-        cancelButton = new DialogButton(CRect(kPanel.right - 90, kPanel.bottom - 34,
-                                              kPanel.right - 10, kPanel.bottom - 12),
-                                        this, kTagCancel, "Cancel");
+        ok = new DialogButton(
+            CRect(kPanel.right - 180, kPanel.bottom - 34, kPanel.right - 100, kPanel.bottom - 12),
+            this, kTagOk, "OK");
+        cancelButton = new DialogButton(
+            CRect(kPanel.right - 90, kPanel.bottom - 34, kPanel.right - 10, kPanel.bottom - 12),
+            this, kTagCancel, "Cancel");
         listFolder(field->text());
-        for (CView* v : {static_cast<CView*>(panel), static_cast<CView*>(field),
-                         static_cast<CView*>(files), static_cast<CView*>(ok),
-                         static_cast<CView*>(cancelButton)})
+        for (CView* v :
+             {static_cast<CView*>(panel), static_cast<CView*>(field), static_cast<CView*>(files),
+              static_cast<CView*>(ok), static_cast<CView*>(cancelButton)})
             frame->addView(v);
         return true;
     }
@@ -245,9 +247,9 @@ private:
 
     void takeDown()
     {
-        for (CView* v : {static_cast<CView*>(panel), static_cast<CView*>(field),
-                         static_cast<CView*>(files), static_cast<CView*>(ok),
-                         static_cast<CView*>(cancelButton)})
+        for (CView* v :
+             {static_cast<CView*>(panel), static_cast<CView*>(field), static_cast<CView*>(files),
+              static_cast<CView*>(ok), static_cast<CView*>(cancelButton)})
         {
             if (v != nullptr && frame->isChild(v)) frame->removeView(v, true);
         }

@@ -53,9 +53,10 @@ void CMultiEnvView::draw(CDrawContext* context)
         const CCoord x = left + i;
         const float v = player->table != nullptr ? shownPoint(player->table[i]) : 0.0f;
         const float shade = 0.5f * v + 0.5f;
-        context->setFrameColor(
-            CColor{scaled(colour.red, shade), scaled(colour.green, shade), scaled(colour.blue, shade), 0});
-        CCoord y = truncateClamped(static_cast<float>(stripLine) - graphHeight * v, -100000, 100000);
+        context->setFrameColor(CColor{scaled(colour.red, shade), scaled(colour.green, shade),
+                                      scaled(colour.blue, shade), 0});
+        CCoord y =
+            truncateClamped(static_cast<float>(stripLine) - graphHeight * v, -100000, 100000);
         y = std::max(top, std::min(y, stripLine));
         context->drawLine(CPoint(x, stripLine), CPoint(x, y));
         if (i % kSegmentSteps == 0)

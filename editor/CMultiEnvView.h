@@ -49,7 +49,7 @@ private:
     void finish();
 
     Drag drag = Drag::None;
-    int32_t segment = 0;     // segment drag: the segment under the cursor
-    int32_t loopAnchor = 0;  // loop drag: the press column
-    int32_t loopCursor = 0;  // loop drag: the cursor's column
+    int32_t segment = 0;    // segment drag: the segment under the cursor
+    int32_t loopAnchor = 0; // loop drag: the press column
+    int32_t loopCursor = 0; // loop drag: the cursor's column
 };

@@ -159,8 +159,7 @@ int32_t editedParameter(SynthPlugin& plugin, ControlTag tag)
 PresetItem presetItemOf(float menuValue)
 {
     const int item = truncateClamped(menuValue, -1, kPresetItemCount);
-    return item >= 0 && item < kPresetItemCount ? static_cast<PresetItem>(item)
-                                                 : PresetItem::Title;
+    return item >= 0 && item < kPresetItemCount ? static_cast<PresetItem>(item) : PresetItem::Title;
 }
 
 void applyPresetShape(MultiEnvPlayer& player, PresetItem item)

@@ -74,7 +74,8 @@ enum class PresetItem : int
 };
 inline constexpr int kPresetItemCount = 8;
 inline constexpr const char* kPresetItemTexts[kPresetItemCount] = {
-    "Presets..", "Reset", "Sine LFO", "Square LFO", "Tri LFO", "Noise", "Open preset", "Save preset",
+    "Presets..", "Reset", "Sine LFO",    "Square LFO",
+    "Tri LFO",   "Noise", "Open preset", "Save preset",
 };
 
 // The item a menu value names; anything outside the list is the title.

@@ -49,7 +49,8 @@ public:
     // Shows the dialog, pre-filled with initialName (may be empty), over the
     // X window `parentWindow` (0 when unknown). False when it cannot be
     // shown at all (for a program: not installed).
-    virtual bool start(FileDialogKind kind, const char* initialName, unsigned long parentWindow) = 0;
+    virtual bool start(FileDialogKind kind, const char* initialName,
+                       unsigned long parentWindow) = 0;
     // Looks without waiting.
     virtual FileDialogState poll() = 0;
     // Ends a running dialog at once; afterwards poll() says Cancelled.

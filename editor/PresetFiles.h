@@ -13,10 +13,10 @@ extern char gEnvFileName[kMultiEnvNameSize];
 
 enum class PresetFileOutcome
 {
-    Done,            // read or written
-    Failed,          // the file could not be read or written; nothing changed
-    Refused,         // the name leaves no room for ".env"; no file touched
-    ConfirmReplace,  // saving would replace "<name>.env" unasked: ask again for it
+    Done,           // read or written
+    Failed,         // the file could not be read or written; nothing changed
+    Refused,        // the name leaves no room for ".env"; no file touched
+    ConfirmReplace, // saving would replace "<name>.env" unasked: ask again for it
 };
 
 // The name save() would write for a chosen name.

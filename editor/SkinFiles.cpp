@@ -1,15 +1,22 @@
 // Skin folder, colour and bitmap files.
 #include "editor/SkinFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 void composeSkinFolder(const InstallSettings& settings, char (&folder)[kSkinPathSize])
 {
-    // snprintf cuts at the buffer's end: an over-long folder gives names
-    // that do not open, hence placeholders.
-    std::snprintf(folder, sizeof folder, "%.*sQMSkins/%.*s/", kInstallPathSize,
-                  settings.installDir, kInstallPathSize, settings.currentSkinDir);
+    std::string path(settings.installDir, strnlen(settings.installDir, kInstallPathSize));
+    path.append("QMSkins/");
+    path.append(settings.currentSkinDir, strnlen(settings.currentSkinDir, kInstallPathSize));
+    path.append("/");
+    // Cut at the buffer's end: an over-long folder gives names that do not
+    // open, hence placeholders.
+    const size_t length = std::min(path.size(), sizeof folder - 1);
+    std::memcpy(folder, path.data(), length);
+    folder[length] = '\0';
 }
 
 CColor skinColourOf(const InstallSettings& settings)

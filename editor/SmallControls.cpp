@@ -336,9 +336,9 @@ CSpinBox::CSpinBox(CFrame* frame, const CRect& size, CControlListener* listener,
     CBitmap* down = new CBitmap(downId);
     const CCoord upHalf = up->getHeight() / 2;
     const CCoord downHalf = down->getHeight() / 2;
-    upArrow = new CRepeatButton(CRect(x + kArrowOffsetX, y, x + kArrowOffsetX + up->getWidth(),
-                                      y + upHalf),
-                                this, kTagSpinUp, upHalf, up);
+    upArrow = new CRepeatButton(
+        CRect(x + kArrowOffsetX, y, x + kArrowOffsetX + up->getWidth(), y + upHalf), this,
+        kTagSpinUp, upHalf, up);
     downArrow = new CRepeatButton(CRect(x + kArrowOffsetX, y + downHalf,
                                         x + kArrowOffsetX + down->getWidth(), y + 2 * downHalf),
                                   this, kTagSpinDown, downHalf, down);
@@ -387,9 +387,7 @@ void CSpinBox::attachViews(CFrame* frame)
     }
 }
 
-void CSpinBox::draw(CDrawContext* /*context*/)
-{
-}
+void CSpinBox::draw(CDrawContext* /*context*/) {}
 
 void CSpinBox::setValue(float v)
 {

@@ -219,7 +219,8 @@ void SynthEditor::buildPage(int32_t which)
     // A fresh bitmap of every file of the page's list, for this build only.
     CBitmap* bitmaps[layout::kNumSkinBitmaps] = {};
     layout::BitmapSizes sizes{};
-    auto loadList = [&](const SkinBitmap* list, size_t n) {
+    auto loadList = [&](const SkinBitmap* list, size_t n)
+    {
         for (size_t i = 0; i < n; ++i)
         {
             const int b = static_cast<int>(list[i]);
@@ -360,10 +361,9 @@ CControl* SynthEditor::createControl(const ControlRow& row, CBitmap* const* bitm
     case ControlClass::XYPad:
         return new CXYPad(r, this, tag, skinFolder);
     case ControlClass::MultiEnvView:
-        return new CMultiEnvView(r, this, kTagEnvView,
-                                 row.player == 2 ? &plugin.engine.multiEnv2
-                                                 : &plugin.engine.multiEnv1,
-                                 colour);
+        return new CMultiEnvView(
+            r, this, kTagEnvView,
+            row.player == 2 ? &plugin.engine.multiEnv2 : &plugin.engine.multiEnv1, colour);
     case ControlClass::Knob:
         return new CKnob(r, this, tag, background, handle, CPoint(0, 0));
     case ControlClass::OnOffButton:
@@ -613,9 +613,11 @@ void SynthEditor::refreshProgramDisplay(const ProgramRecord& /*record*/)
     // program menu's own report, say) is over; from elsewhere at the next idle.
     if (onWindowThread() && frame != nullptr)
     {
-        frame->postEvent([this] {
-            if (isWindowOpen() && pending.takeProgram()) showProgram();
-        });
+        frame->postEvent(
+            [this]
+            {
+                if (isWindowOpen() && pending.takeProgram()) showProgram();
+            });
     }
 }
 
@@ -647,15 +649,18 @@ void SynthEditor::showParameter(int32_t index)
     const int bank = currentBank(plugin);
     const float v = plugin.getParameter(index);
     const SyncAction action = syncActionFor(index, v, bank);
-    auto controlOf = [&](int32_t tag) -> CControl* {
+    auto controlOf = [&](int32_t tag) -> CControl*
+    {
         if (tag < 0 || tag >= kNumParameters) return nullptr;
         return pageControl(kTagPlaces.page[tag], kTagPlaces.row[tag]);
     };
-    auto spinOf = [&](int32_t tag) -> CControl* {
+    auto spinOf = [&](int32_t tag) -> CControl*
+    {
         if (tag < 0 || tag >= kNumParameters) return nullptr;
         return pageControl(kMainPage, kTagPlaces.spinRow[tag]);
     };
-    auto set = [](CControl* c, float value) {
+    auto set = [](CControl* c, float value)
+    {
         if (c != nullptr) c->setValue(value);
     };
 
@@ -815,10 +820,10 @@ void SynthEditor::valueChanged(CDrawContext* context, CControl* control)
 SynthEditor::PresetTarget SynthEditor::presetTarget(ControlTag tag)
 {
     if (tag == kTagEnv2Presets)
-        return {&plugin.engine.multiEnv2, envView2, env2SyncSwitch, env2LoopedSwitch,
-                env2ReleasesSwitch, env2PresetMenu};
-    return {&plugin.engine.multiEnv1, envView1, env1SyncSwitch, env1LoopedSwitch,
-            env1ReleasesSwitch, env1PresetMenu};
+        return {&plugin.engine.multiEnv2, envView2,           env2SyncSwitch,
+                env2LoopedSwitch,         env2ReleasesSwitch, env2PresetMenu};
+    return {&plugin.engine.multiEnv1, envView1,           env1SyncSwitch,
+            env1LoopedSwitch,         env1ReleasesSwitch, env1PresetMenu};
 }
 
 void SynthEditor::sendSwitch(CDrawContext* context, CCycleSwitch* control, uint8_t flag)

@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"LongestPath", "printf '/%0258d\\n' 0", FileDialogState::Chosen,
                    "/" + std::string(258, '0')},
         AnswerCase{"TooLongPath", "printf '/%0259d\\n' 0", FileDialogState::Cancelled, ""},
-        AnswerCase{"HugeOutput", "head -c 100000 /dev/zero | tr '\\0' a", FileDialogState::Cancelled,
-                   ""},
+        AnswerCase{"HugeOutput", "head -c 100000 /dev/zero | tr '\\0' a",
+                   FileDialogState::Cancelled, ""},
         AnswerCase{"PathButFailed", "echo /tmp/a.env; exit 3", FileDialogState::Cancelled, ""},
         AnswerCase{"KilledAfterAnswer", "echo /tmp/a.env; kill -9 $$", FileDialogState::Cancelled,
                    ""}),
@@ -132,7 +132,8 @@ TEST_F(DialogProgram, HostDescriptorsDoNotReachTheDialog)
     const int leaked = open("/dev/null", O_RDONLY); // no close-on-exec, as a careless host's
     ASSERT_GE(leaked, 3);
     ScopedEnv fd("QM_LEAKED_FD", std::to_string(leaked));
-    install("zenity", "if [ -e /proc/$$/fd/$QM_LEAKED_FD ]; then echo leaked; else echo /clean; fi");
+    install("zenity",
+            "if [ -e /proc/$$/fd/$QM_LEAKED_FD ]; then echo leaked; else echo /clean; fi");
     ProgramFileDialog dialog(FileDialogBackend::Zenity);
     ASSERT_TRUE(dialog.start(FileDialogKind::Open, "", 0));
     ASSERT_EQ(finish(dialog), FileDialogState::Chosen);
@@ -188,9 +189,9 @@ TEST_F(DialogProgram, AMissingProgramCannotStart)
 struct BackendCase
 {
     const char* name;
-    std::optional<std::string> choice;   // QM_FILE_DIALOG
-    std::optional<std::string> desktop;  // XDG_CURRENT_DESKTOP
-    std::vector<std::string> installed;  // stand-ins on PATH
+    std::optional<std::string> choice;  // QM_FILE_DIALOG
+    std::optional<std::string> desktop; // XDG_CURRENT_DESKTOP
+    std::vector<std::string> installed; // stand-ins on PATH
     FileDialogBackend expected;
 };
 
@@ -212,12 +213,12 @@ TEST_P(BackendChoice, FollowsTheVariableThenTheDesktop)
 INSTANTIATE_TEST_SUITE_P(
     Backends, BackendChoice,
     ::testing::Values(
-        BackendCase{"ZenityWhenInstalled", {}, {"GNOME"}, {"zenity", "kdialog"},
-                    FileDialogBackend::Zenity},
-        BackendCase{"KdialogUnderKde", {}, {"KDE"}, {"zenity", "kdialog"},
-                    FileDialogBackend::KDialog},
-        BackendCase{"ZenityUnderKdeWithoutKdialog", {}, {"KDE"}, {"zenity"},
-                    FileDialogBackend::Zenity},
+        BackendCase{
+            "ZenityWhenInstalled", {}, {"GNOME"}, {"zenity", "kdialog"}, FileDialogBackend::Zenity},
+        BackendCase{
+            "KdialogUnderKde", {}, {"KDE"}, {"zenity", "kdialog"}, FileDialogBackend::KDialog},
+        BackendCase{
+            "ZenityUnderKdeWithoutKdialog", {}, {"KDE"}, {"zenity"}, FileDialogBackend::Zenity},
         BackendCase{"BuiltinWhenNoneInstalled", {}, {}, {}, FileDialogBackend::Builtin},
         BackendCase{"VariableBuiltin", {"builtin"}, {}, {"zenity"}, FileDialogBackend::Builtin},
         BackendCase{"VariableKdialog", {"kdialog"}, {}, {"zenity"}, FileDialogBackend::KDialog},

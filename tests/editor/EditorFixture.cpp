@@ -59,18 +59,18 @@ const std::map<std::string, SkinFile>& testSkinFiles()
 {
     // Sizes near the real skin's; colours distinct, none pure white or green.
     static const std::map<std::string, SkinFile> files = {
-        {"ui1.bmp", {750, 490, 0x303840}},      {"ui2.bmp", {750, 490, 0x403830}},
-        {"knob.bmp", {30, 30, 0x808080}},       {"knob50.bmp", {34, 34, 0x707090}},
-        {"knob75.bmp", {30, 30, 0x907070}},     {"knobtick.bmp", {6, 6, 0x101010}},
+        {"ui1.bmp", {750, 490, 0x303840}},        {"ui2.bmp", {750, 490, 0x403830}},
+        {"knob.bmp", {30, 30, 0x808080}},         {"knob50.bmp", {34, 34, 0x707090}},
+        {"knob75.bmp", {30, 30, 0x907070}},       {"knobtick.bmp", {6, 6, 0x101010}},
         {"scrollhandle.bmp", {16, 10, 0xc0c000}}, {"slider1.bmp", {60, 12, 0x204060}},
-        {"slider2.bmp", {16, 80, 0x206040}},    {"modslider.bmp", {150, 12, 0x602040}},
-        {"modhandle.bmp", {10, 12, 0xe0a000}},  {"onoff.bmp", {24, 32, 0x400000}},
-        {"onoff2.bmp", {24, 32, 0x004000}},     {"checkbox.bmp", {14, 28, 0x000040}},
-        {"modpagetab.bmp", {86, 44, 0x505050}}, {"mainpagetab.bmp", {86, 44, 0x606060}},
+        {"slider2.bmp", {16, 80, 0x206040}},      {"modslider.bmp", {150, 12, 0x602040}},
+        {"modhandle.bmp", {10, 12, 0xe0a000}},    {"onoff.bmp", {24, 32, 0x400000}},
+        {"onoff2.bmp", {24, 32, 0x004000}},       {"checkbox.bmp", {14, 28, 0x000040}},
+        {"modpagetab.bmp", {86, 44, 0x505050}},   {"mainpagetab.bmp", {86, 44, 0x606060}},
         {"serparswitch.bmp", {32, 32, 0x102030}}, {"sourceswitch.bmp", {40, 24, 0x302010}},
-        {"XYPad1.bmp", {256, 256, 0x112233}},   {"XYPad2.bmp", {256, 256, 0x223344}},
-        {"XYPad3.bmp", {256, 256, 0x334455}},   {"qxytick.bmp", {8, 8, 0x0000c0}},
-        {"qXYPad2.bmp", {103, 112, 0x445566}},  {"qXYPadMask.bmp", {103, 112, 0x00ff00}},
+        {"XYPad1.bmp", {256, 256, 0x112233}},     {"XYPad2.bmp", {256, 256, 0x223344}},
+        {"XYPad3.bmp", {256, 256, 0x334455}},     {"qxytick.bmp", {8, 8, 0x0000c0}},
+        {"qXYPad2.bmp", {103, 112, 0x445566}},    {"qXYPadMask.bmp", {103, 112, 0x00ff00}},
     };
     return files;
 }
@@ -130,7 +130,8 @@ void EditorTest::openEditor()
 
 int EditorTest::rowOf(int32_t page, int32_t tag, int cls) const
 {
-    const layout::ControlRow* rows = page == kModPage ? layout::kModPageRows : layout::kMainPageRows;
+    const layout::ControlRow* rows =
+        page == kModPage ? layout::kModPageRows : layout::kMainPageRows;
     const int count = page == kModPage ? kModPageControls : kMainPageControls;
     for (int r = 0; r < count; ++r)
     {

@@ -107,8 +107,7 @@ TEST_F(EditorSkin, PicturesOfBothPagesOnTheGeneratedSkin)
 {
     const std::string generated = std::string(QM_BUNDLE_DIR) + "/QMSkins";
     ASSERT_TRUE(std::filesystem::exists(generated + "/Default/ui1.bmp"));
-    std::filesystem::copy(generated, install / "QMSkins",
-                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(generated, install / "QMSkins", std::filesystem::copy_options::recursive);
     openEditor();
     window().writePng(std::string(QM_BINARY_DIR) + "/editor-main-page.png");
     // Every control of the page lies where the layout puts it, inside the frame.
@@ -164,10 +163,12 @@ protected:
     }
     bool finishDialog()
     {
-        return waitFor([&] {
-            idle();
-            return !editor->dialogRunning();
-        });
+        return waitFor(
+            [&]
+            {
+                idle();
+                return !editor->dialogRunning();
+            });
     }
 };
 } // namespace
@@ -203,10 +204,13 @@ TEST_F(PresetDialog, SavingNeverReplacesTheAppendedNameUnasked)
     chooseItem(1, 7);
     // The first answer names a file that exists once ".env" is added: the
     // dialog is asked again, for the full name, and may confirm there.
-    ASSERT_TRUE(waitFor([&] {
-        idle();
-        return readText(bin / "args").find("--filename=" + target + ".env") != std::string::npos;
-    }));
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            idle();
+            return readText(bin / "args").find("--filename=" + target + ".env") !=
+                   std::string::npos;
+        }));
     editor->close(); // the user closes the window instead
     EXPECT_EQ(readText(target + ".env"), "keep");
 }
@@ -248,12 +252,13 @@ TEST_F(PresetDialog, AMissingDialogProgramFallsBackToTheBuiltInDialog)
     EXPECT_TRUE(editor->runningDialog()->livesInFrame());
 }
 
-TEST_F(PresetDialog, TheBuiltInDialogSavesAsksBeforeReplacingAndOpens)
+TEST_F(PresetDialog, TheBuiltInDialogSavesAsksBeforeReplacingAndCancels)
 {
     useBackend("builtin");
     plugin->engine.multiEnv1.presetSine();
     const std::string target = files / "sine.env";
-    auto saveVia = [&](bool expectQuestion) {
+    auto saveVia = [&](bool expectQuestion)
+    {
         chooseItem(1, 7);
         ASSERT_TRUE(editor->dialogRunning());
         // The path field, OK at the panel's lower right.
@@ -285,4 +290,41 @@ TEST_F(PresetDialog, TheBuiltInDialogSavesAsksBeforeReplacingAndOpens)
     idle();
     EXPECT_FALSE(editor->dialogRunning());
     EXPECT_EQ(readText(target), "old");
+}
+
+TEST_F(PresetDialog, TheBuiltInDialogOpensAPresetAndRefusesAMissingFile)
+{
+    useBackend("builtin");
+    plugin->engine.multiEnv1.presetTriangle();
+    const std::string target = files / "tri.env";
+    ASSERT_EQ(savePresetFile(plugin->engine.multiEnv1, target), PresetFileOutcome::Done);
+    std::vector<float> saved(plugin->engine.multiEnv1.table, plugin->engine.multiEnv1.table + 256);
+    plugin->engine.multiEnv1.presetSquare();
+
+    auto openVia = [&](const std::string& path)
+    {
+        chooseItem(1, 6);
+        ASSERT_TRUE(editor->dialogRunning());
+        window().click(CPoint(375, 195)); // the path field
+        for (int i = 0; i < 300; ++i)
+            window().key(VKEY_BACK);
+        window().typeText(path.c_str());
+        window().key(VKEY_RETURN);
+        window().click(CPoint(435, 287)); // OK
+        idle();
+    };
+    openVia(files / "missing.env");
+    EXPECT_TRUE(editor->dialogRunning()) << "a file that is not there is not taken";
+    window().click(CPoint(525, 287)); // Cancel
+    idle();
+    EXPECT_FALSE(editor->dialogRunning());
+    EXPECT_NE(
+        std::vector<float>(plugin->engine.multiEnv1.table, plugin->engine.multiEnv1.table + 256),
+        saved);
+
+    openVia(target);
+    EXPECT_FALSE(editor->dialogRunning());
+    EXPECT_EQ(
+        std::vector<float>(plugin->engine.multiEnv1.table, plugin->engine.multiEnv1.table + 256),
+        saved);
 }

@@ -42,7 +42,10 @@ protected:
         window().click(CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
         idle();
     }
-    CSpinBox* spinOf(int32_t tag) { return static_cast<CSpinBox*>(controlOf(kMainPage, tag, kSpin)); }
+    CSpinBox* spinOf(int32_t tag)
+    {
+        return static_cast<CSpinBox*>(controlOf(kMainPage, tag, kSpin));
+    }
 };
 } // namespace
 
@@ -160,8 +163,9 @@ TEST_F(EditorSync, PresetsTitleChangesNoCurveAndResendsTheFlags)
     plugin->setParameter(MultiEnv1Releases, 0.0f);
     clearCalls();
     choose(editor->env1PresetMenu, 0);
-    EXPECT_EQ(std::vector<float>(plugin->engine.multiEnv1.table, plugin->engine.multiEnv1.table + 256),
-              before);
+    EXPECT_EQ(
+        std::vector<float>(plugin->engine.multiEnv1.table, plugin->engine.multiEnv1.table + 256),
+        before);
     EXPECT_EQ(plugin->getParameter(MultiEnv1Looped), 0.0f);
     EXPECT_EQ(plugin->getParameter(MultiEnv1Releases), 1.0f);
     EXPECT_EQ(callsOf(audioMasterAutomate).size(), 3u);
@@ -176,12 +180,9 @@ TEST_F(EditorSync, HostValuesShowOnTheirControlsLimited)
         float shown;
     };
     const Case cases[] = {
-        {Cutoff, 0.25f, 0.25f},
-        {Cutoff, std::numeric_limits<float>::quiet_NaN(), 0.0f},
-        {Cutoff, 7.0f, 1.0f},
-        {Cutoff, -std::numeric_limits<float>::infinity(), 0.0f},
-        {MasterVol, 0.75f, 0.75f},
-        {Osc2Sync, 1.0f, 1.0f},
+        {Cutoff, 0.25f, 0.25f},    {Cutoff, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {Cutoff, 7.0f, 1.0f},      {Cutoff, -std::numeric_limits<float>::infinity(), 0.0f},
+        {MasterVol, 0.75f, 0.75f}, {Osc2Sync, 1.0f, 1.0f},
     };
     for (const Case& c : cases)
     {
@@ -203,11 +204,13 @@ TEST_F(EditorSync, AnOutOfRangePolyphonyFromAProgramIsShownUnchanged)
 
 TEST_F(EditorSync, ChangesFromAnotherThreadShowAtTheNextIdle)
 {
-    std::thread host([this] {
-        plugin->setParameter(Cutoff, 0.125f);
-        plugin->setParameter(OSC1Semi, (12.0f + 64.0f) / 128.0f);
-        plugin->setProgram(3);
-    });
+    std::thread host(
+        [this]
+        {
+            plugin->setParameter(Cutoff, 0.125f);
+            plugin->setParameter(OSC1Semi, (12.0f + 64.0f) / 128.0f);
+            plugin->setProgram(3);
+        });
     host.join();
     EXPECT_NE(controlOf(kMainPage, Cutoff)->getValue(), 0.125f) << "the window thread draws";
     idle();
@@ -358,6 +361,11 @@ TEST_F(EditorSync, XYModeFollowsTheParameterOnEveryBuild)
     editor->xyPad->mapping = 2;
     showModPage();
     EXPECT_EQ(editor->xyPad->mapping, kXYBipolar);
+    // The menu offers "+" and "+/-" only; a stored 2/32 gives the polar mapping.
+    EXPECT_EQ(editor->xyModeMenu->getNbEntries(), 2);
+    plugin->setParameter(XYPadMode, 2.0f / 32.0f);
+    EXPECT_EQ(editor->xyPad->mapping, kXYPolar);
+    EXPECT_EQ(editor->xyModeMenu->getCurrent(), 1) << "the menu keeps what it showed";
 }
 
 TEST_F(EditorSync, LengthLabelShowsTheLengthAtOnce)
@@ -467,8 +475,10 @@ TEST_F(EditorSync, OpenAndCloseManyTimes)
     {
         editor->close();
         ASSERT_EQ(editor->open(&parentWindow), 1);
-        if (i % 2 == 0) showModPage();
-        else window().click(centreOf(controlOf(kModPage, kTagMainPageTab)));
+        if (i % 2 == 0)
+            showModPage();
+        else
+            window().click(centreOf(controlOf(kModPage, kTagMainPageTab)));
     }
 }
 

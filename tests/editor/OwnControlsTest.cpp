@@ -153,8 +153,8 @@ protected:
         writeFlatBmp(folder + "qXYPad2.bmp", 103, 112, 0x808080);
         writeFlatBmp(folder + "qxytick.bmp", 8, 8, 0x0000c0);
         writeFlatBmp(folder + "qXYPadMask.bmp", 103, 112, 0x00ff00);
-        pad = add(new CVectorPad(CRect(359, 61, 462, 173), &recorder, 522,
-                                 (folder + "q").c_str(), pathX, pathY, &length));
+        pad = add(new CVectorPad(CRect(359, 61, 462, 173), &recorder, 522, (folder + "q").c_str(),
+                                 pathX, pathY, &length));
     }
     int redPixels()
     {
@@ -570,7 +570,8 @@ TEST_F(SpinBoxTest, GlyphsDifferFromEachOther)
             bool differ = false;
             for (int y = 0; y < 19 && !differ; ++y)
                 for (int x = 0; x < 7 && !differ; ++x)
-                    differ = strip.pixels().pixel(x, a * 19 + y) != strip.pixels().pixel(x, b * 19 + y);
+                    differ =
+                        strip.pixels().pixel(x, a * 19 + y) != strip.pixels().pixel(x, b * 19 + y);
             EXPECT_TRUE(differ) << a << " and " << b;
         }
 }

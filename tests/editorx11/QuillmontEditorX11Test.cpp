@@ -14,10 +14,11 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -135,20 +136,27 @@ protected:
     }
     void open()
     {
-        // A connection to the X server now and then fails at once on this
-        // shared machine (also for xdpyinfo); another try then connects.
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            editor.emplace(host);
-            if (editor->open() == 1) break;
-            editor.reset();
-        }
-        ASSERT_TRUE(editor.has_value()) << "the editor did not open";
+        editor.emplace(host);
+        ASSERT_EQ(editor->open(), 1) << editor->error();
         editor->pump(200);
         input.emplace(editor->display(), [this](int ms) { editor->pump(ms); });
         ASSERT_TRUE(input->available());
     }
     WindowPixels picture() { return captureWindow(editor->display(), editor->window()); }
+    // The picture once drawing has settled: two captures in a row agree.
+    static WindowPixels settled(Display* display, unsigned long window,
+                                const std::function<void()>& pump)
+    {
+        WindowPixels last = captureWindow(display, window);
+        for (int i = 0; i < 20; ++i)
+        {
+            pump();
+            WindowPixels now = captureWindow(display, window);
+            if (now.pixels == last.pixels) return now;
+            last = now;
+        }
+        return last;
+    }
     void shoot(const std::string& name)
     {
         ASSERT_TRUE(saveWindowPng(editor->display(), editor->window(),
@@ -214,30 +222,44 @@ TEST_F(QuillmontEditor, AProgramPickedInThePopupIsApplied)
     EXPECT_FALSE(findPopup(editor->display(), x, y, w, h));
 }
 
-TEST_F(QuillmontEditor, TypingANameRenamesTheProgram)
+Window inputFocus(Display* display)
 {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+}
+
+TEST_F(QuillmontEditor, TypingANameRenamesTheProgramWithFocusOnlyWhileEditing)
+{
+    const Window before = inputFocus(editor->display());
+    const Window editorWindow = firstChild(editor->display(), editor->window());
     input->click(editor->window(), kNameFieldX, kNameFieldY);
+    EXPECT_EQ(inputFocus(editor->display()), editorWindow) << "the field takes the keyboard";
     for (int i = 0; i < 30; ++i)
         input->key("BackSpace");
     input->type("Bright Keys");
     input->key("Return");
     editor->pump(100);
     EXPECT_EQ(host.programName(), "Bright Keys");
+    EXPECT_EQ(inputFocus(editor->display()), before) << "and gives it back after the edit";
 }
 
 TEST_F(QuillmontEditor, ParameterChangesFromAnotherThreadDuringADrag)
 {
     std::atomic<bool> stop{false};
-    std::thread automation([&] {
-        float v = 0.0f;
-        while (!stop.load())
+    std::thread automation(
+        [&]
         {
-            host.setParameter(kCutoff + 1, v); // Resonance, beside the dragged knob
-            host.setParameter(13, v);          // a wave: menu and spin box
-            v = v > 1.0f ? 0.0f : v + 0.01f;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
+            float v = 0.0f;
+            while (!stop.load())
+            {
+                host.setParameter(kCutoff + 1, v); // Resonance, beside the dragged knob
+                host.setParameter(13, v);          // a wave: menu and spin box
+                v = v > 1.0f ? 0.0f : v + 0.01f;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
     input->drag(editor->window(), kCutoffX, kCutoffY, kCutoffX, kCutoffY - 80, 20);
     stop = true;
     automation.join();
@@ -280,25 +302,30 @@ TEST_F(QuillmontEditor, TwoInstancesAtOnceKeepTheirOwnPages)
     PluginHost second;
     ASSERT_TRUE(second.load(secondFolder.library())) << second.error();
     EditorHost secondEditor(second);
-    intptr_t opened = 0;
-    for (int attempt = 0; attempt < 3 && opened != 1; ++attempt) // as in open()
-        opened = secondEditor.open("second");
-    ASSERT_EQ(opened, 1) << secondEditor.error();
-    // Below the first (its parent spans y 100 to 590), so that neither covers
-    // the other on the screen the pictures are read from.
-    XMoveWindow(secondEditor.display(), secondEditor.window(), 0, 600);
+    ASSERT_EQ(secondEditor.open("second"), 1) << secondEditor.error();
+    // One above the other, so that neither covers the other.
+    XMoveWindow(editor->display(), editor->window(), 0, 0);
+    XSync(editor->display(), False);
+    XMoveWindow(secondEditor.display(), secondEditor.window(), 0, 500);
     XSync(secondEditor.display(), False);
     secondEditor.pump(200);
     editor->pump(100);
-    const WindowPixels firstBefore = picture();
-    const WindowPixels secondBefore = captureWindow(secondEditor.display(), secondEditor.window());
+    auto pumpBoth = [&] {
+        secondEditor.pump(100);
+        editor->pump(100);
+    };
+    const WindowPixels firstBefore = settled(editor->display(), editor->window(), pumpBoth);
+    const WindowPixels secondBefore =
+        settled(secondEditor.display(), secondEditor.window(), pumpBoth);
 
-    FakeInput secondInput(secondEditor.display(), [&](int ms) {
-        secondEditor.pump(ms);
-        editor->pump(ms);
-    });
+    FakeInput secondInput(secondEditor.display(),
+                          [&](int ms)
+                          {
+                              secondEditor.pump(ms);
+                              editor->pump(ms);
+                          });
     secondInput.click(secondEditor.window(), kModTabX, kModTabY);
-    editor->pump(100);
+    pumpBoth();
     EXPECT_GT(differingPixels(secondBefore,
                               captureWindow(secondEditor.display(), secondEditor.window()), 0, 30,
                               750, 490),
