@@ -84,9 +84,9 @@ void renderReaders(benchmark::State& state, Kind kind, bool lanes, SimdPath path
 }
 } // namespace
 
-#define QM_READER_BENCH(kind)                                                                  \
-    BENCHMARK_CAPTURE(renderReaders, kind##_alone, Kind::kind, false, SimdPath::Sse2);         \
-    BENCHMARK_CAPTURE(renderReaders, kind##_sse2_lanes, Kind::kind, true, SimdPath::Sse2);     \
+#define QM_READER_BENCH(kind)                                                                      \
+    BENCHMARK_CAPTURE(renderReaders, kind##_alone, Kind::kind, false, SimdPath::Sse2);             \
+    BENCHMARK_CAPTURE(renderReaders, kind##_sse2_lanes, Kind::kind, true, SimdPath::Sse2);         \
     BENCHMARK_CAPTURE(renderReaders, kind##_avx2_lanes, Kind::kind, true, SimdPath::Avx2)
 
 QM_READER_BENCH(PlainHalfRate);

@@ -100,7 +100,10 @@ void holdChord(benchmark::State& state, PeerPlugin plugin, int keys)
     state.counters["realtime"] = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
 }
 
-bool exists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+bool exists(const std::string& path)
+{
+    return access(path.c_str(), R_OK) == 0;
+}
 
 std::vector<PeerPlugin> pluginsToPlay()
 {

@@ -19,11 +19,11 @@
 // count (at most the lane width of the build); plans hold what planBlock
 // worked out for each.
 void renderOscillatorLanesSse2(Oscillator* const* oscillators,
-                               const VoiceBlockParams* const* params,
-                               Oscillator::BlockPlan* plans, int used);
+                               const VoiceBlockParams* const* params, Oscillator::BlockPlan* plans,
+                               int used);
 void renderOscillatorLanesAvx2(Oscillator* const* oscillators,
-                               const VoiceBlockParams* const* params,
-                               Oscillator::BlockPlan* plans, int used);
+                               const VoiceBlockParams* const* params, Oscillator::BlockPlan* plans,
+                               int used);
 
 #ifdef QM_OSCILLATOR_LANES_KERNELS
 
@@ -206,7 +206,8 @@ inline void stepSyncedLanes(typename L::V& phase, typename L::V& counter, typena
     }
 }
 
-template <class L> void readSyncedLanes(LaneReaders<L>& s, int from, int reads, bool clone, int used)
+template <class L>
+void readSyncedLanes(LaneReaders<L>& s, int from, int reads, bool clone, int used)
 {
     using V = typename L::V;
     constexpr int W = L::width;
@@ -261,8 +262,8 @@ inline void stepModulatedLanes(typename L::V& p, typename L::V& c, typename L::V
         const V p1 = L::add(p, inc), p2 = L::add(p1, inc), p3 = L::add(p2, inc),
                 p4 = L::add(p3, inc);
         const V c4 = L::add(L::add(L::add(L::add(c, inc), inc), inc), inc);
-        const V plain = L::both(L::both(L::lessThan(p4, length), L::lessThan(c4, length)),
-                                L::lessEqual(p, c));
+        const V plain =
+            L::both(L::both(L::lessThan(p4, length), L::lessThan(c4, length)), L::lessEqual(p, c));
         if (L::all(plain)) [[likely]]
         {
             at[j] = p;

@@ -24,8 +24,8 @@
 #include "dsp/SimdAvx2.h"
 
 void renderOscillatorLanesAvx2(Oscillator* const* oscillators,
-                               const VoiceBlockParams* const* params,
-                               Oscillator::BlockPlan* plans, int used)
+                               const VoiceBlockParams* const* params, Oscillator::BlockPlan* plans,
+                               int used)
 {
     renderLanes<Lanes8>(oscillators, params, plans, used);
 }

@@ -5,8 +5,8 @@
 #include "dsp/Simd.h"
 
 void renderOscillatorLanesSse2(Oscillator* const* oscillators,
-                               const VoiceBlockParams* const* params,
-                               Oscillator::BlockPlan* plans, int used)
+                               const VoiceBlockParams* const* params, Oscillator::BlockPlan* plans,
+                               int used)
 {
     renderLanes<Lanes4>(oscillators, params, plans, used);
 }

@@ -4,8 +4,8 @@
 // runs where activeSimdPath() is SimdPath::Avx2.
 #pragma once
 
-#include <cstdint>
 #include "dsp/Simd.h"
+#include <cstdint>
 
 #include <immintrin.h>
 
@@ -50,7 +50,8 @@ struct Lanes8
         Lanes4::indices(_mm256_extracti128_si256(whole, 1), k + 4);
         const float* const* t = tables.t;
         const __m256 low = _mm256_set_m128(Lanes4::pairs(t + 4, k + 4), Lanes4::pairs(t, k));
-        const __m256 high = _mm256_set_m128(Lanes4::pairs(t + 6, k + 6), Lanes4::pairs(t + 2, k + 2));
+        const __m256 high =
+            _mm256_set_m128(Lanes4::pairs(t + 6, k + 6), Lanes4::pairs(t + 2, k + 2));
         const __m256 a = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
         const __m256 b = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
         return add(a, mul(sub(b, a), sub(at, _mm256_cvtepi32_ps(whole))));

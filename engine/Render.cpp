@@ -200,7 +200,7 @@ void SynthEngine::clearVoicePath()
 void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* mix0,
                                float* mix1)
 {
-    // The envelopes of all voices at once, four side by side.
+    // The envelopes of all voices at once, side by side in lanes.
     uint8_t usedSource[kNumModSources];
     Voice::sourcesInUse(*this, usedSource);
     Envelope* envelopes[3 * kNumVoices];

@@ -5,6 +5,7 @@
 #include "dsp/Globals.h"
 #include "dsp/Tables.h"
 #include "platform/os/Resources.h"
+#include "platform/vst2/AEffEditor.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,7 @@ constexpr float kMinSampleRate = 8000.0f;
 constexpr float kMaxSampleRate = 1000000.0f;
 } // namespace
 
-SynthPlugin::SynthPlugin(audioMasterCallback audioMaster)
+SynthPlugin::SynthPlugin(audioMasterCallback audioMaster, EditorFactory makeEditor)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParameters)
 {
     events.clearEvents();
@@ -44,12 +45,15 @@ SynthPlugin::SynthPlugin(audioMasterCallback audioMaster)
         isSynth(true);
         setUniqueID(kPluginUniqueId);
     }
+    if (makeEditor != nullptr) editorLink = makeEditor(*this);
     engine.attachVectorData();
     loadWaveRom();
 }
 
 SynthPlugin::~SynthPlugin()
 {
+    // A window the host left open goes before the engine its views show.
+    if (editor != nullptr) editor->close();
     saveWaveRom();
     delete[] programs;
     programs = nullptr;

@@ -7,6 +7,7 @@
 
 #include "engine/SynthEngine.h"
 #include "platform/vst2/AudioEffectX.h"
+#include "plugin/EditorLink.h"
 #include "plugin/EventQueue.h"
 #include "plugin/InstallSettings.h"
 #include "plugin/Program.h"
@@ -28,7 +29,8 @@ public:
     ProgramRecord* programs = nullptr; // the bank: kNumPrograms records
     EventQueue events;
 
-    explicit SynthPlugin(audioMasterCallback audioMaster);
+    // With a factory the plug-in makes its editor; without one it has none.
+    explicit SynthPlugin(audioMasterCallback audioMaster, EditorFactory makeEditor = nullptr);
     ~SynthPlugin() override;
 
     // Parameters.
@@ -93,4 +95,5 @@ private:
     void saveWaveRom();
 
     bool waveRomComplete = false; // every slot was read whole from one file
+    EditorLink* editorLink = nullptr; // the editor, owned by the VST base
 };

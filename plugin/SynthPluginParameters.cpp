@@ -25,6 +25,7 @@ void SynthPlugin::setParameter(int32_t index, float value)
             stored = value = quantiseParameter(info, value);
     }
     routeParameter(engine, index, value);
+    if (editorLink != nullptr) editorLink->setParameter(index, value);
 }
 
 float SynthPlugin::getParameter(int32_t index)

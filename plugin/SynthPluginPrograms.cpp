@@ -70,6 +70,7 @@ void SynthPlugin::setProgram(int32_t index)
     engine.padY = -1.0f;
     engine.vectorRecordOn = 0;
     engine.vectorRecordArmed = 0;
+    if (editorLink != nullptr) editorLink->refreshProgramDisplay(currentRecord());
 }
 
 void SynthPlugin::setProgramName(const char* name)

@@ -56,8 +56,11 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
     case effEditKeyUp:
         if (editor)
         {
-            VstKeyCode key{index, static_cast<unsigned char>(value),
-                           static_cast<unsigned char>(opt)};
+            // The modifier bits come as a float; anything outside a byte
+            // (or NaN) carries no modifier rather than an undefined cast.
+            const unsigned char modifiers =
+                opt >= 0.0f && opt <= 255.0f ? static_cast<unsigned char>(opt) : 0;
+            VstKeyCode key{index, static_cast<unsigned char>(value), modifiers};
             bool handled = opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
             return handled ? 1 : 0;
         }

@@ -1,7 +1,7 @@
 // The library's entry points: the host calls VSTPluginMain (Linux hosts look
 // for it first) or main with its callback and receives the new instance's
 // effect record, or null when the host does not answer the version query or
-// the instance cannot be built.
+// the instance cannot be built. Each instance gets its editor window.
 #include "plugin/SynthPlugin.h"
 
 #include <new>
@@ -12,7 +12,7 @@ AEffect* createPlugin(audioMasterCallback host)
 {
     if (host == nullptr || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
-    auto* plugin = new (std::nothrow) SynthPlugin(host);
+    auto* plugin = new (std::nothrow) SynthPlugin(host, &createSynthEditor);
     if (plugin == nullptr) return nullptr;
     if (plugin->programs == nullptr)
     {

@@ -25,10 +25,10 @@ struct EnvelopeSetup
 
 // Settings from snappy to slow, a sustain at the peak and one at 0.
 const EnvelopeSetup kSetups[] = {
-    {0.0f, 0.0f, 1.0f, 0.0f, 1.0f},  {0.1f, 0.2f, 0.5f, 0.1f, 0.8f},
-    {0.3f, 0.1f, 0.0f, 0.2f, 1.0f},  {0.05f, 0.4f, 0.7f, 0.05f, 0.3f},
-    {0.5f, 0.5f, 0.2f, 0.4f, 1.0f},  {0.0f, 0.3f, 0.9f, 0.3f, 0.6f},
-    {0.2f, 0.0f, 0.4f, 0.0f, 1.0f},  {0.15f, 0.15f, 1.0f, 0.15f, 0.9f},
+    {0.0f, 0.0f, 1.0f, 0.0f, 1.0f},   {0.1f, 0.2f, 0.5f, 0.1f, 0.8f},
+    {0.3f, 0.1f, 0.0f, 0.2f, 1.0f},   {0.05f, 0.4f, 0.7f, 0.05f, 0.3f},
+    {0.5f, 0.5f, 0.2f, 0.4f, 1.0f},   {0.0f, 0.3f, 0.9f, 0.3f, 0.6f},
+    {0.2f, 0.0f, 0.4f, 0.0f, 1.0f},   {0.15f, 0.15f, 1.0f, 0.15f, 0.9f},
     {0.01f, 0.05f, 0.1f, 0.6f, 0.5f},
 };
 constexpr int kEnvelopes = sizeof kSetups / sizeof kSetups[0];
@@ -46,7 +46,11 @@ void PrintTo(const Scenario& s, std::ostream* os)
 }
 
 const Scenario kScenarios[] = {
-    {"StartedTogether", [](Envelope& e, int, int block) { if (block == 0) e.start(); }},
+    {"StartedTogether",
+     [](Envelope& e, int, int block)
+     {
+         if (block == 0) e.start();
+     }},
     {"StartedAndReleasedAtOddTimes",
      [](Envelope& e, int k, int block)
      {

@@ -23,7 +23,7 @@ namespace
 {
 
 const double kPi = std::acos(-1.0);
-constexpr int kVoices = 11;  // one batch of eight and a partial one, or three of four
+constexpr int kVoices = 11; // one batch of eight and a partial one, or three of four
 constexpr int kMostCount = 256;
 
 // A cycle of n samples with a few harmonics, all levels built.
@@ -88,9 +88,13 @@ struct LanesTest : ::testing::TestWithParam<std::tuple<ReaderCase, SimdPath>>
 
 void fillInputs(VoiceInputs& in, const ReaderCase& c, int voice, int block, int count)
 {
-    const ReaderCase own = c.mixed ? ReaderCase{"", voice % 3 == 0, voice % 3 == 1,
-                                                 voice % 2 == 0, voice % 4 != 1, voice % 5 == 0,
-                                                 false}
+    const ReaderCase own = c.mixed ? ReaderCase{"",
+                                                voice % 3 == 0,
+                                                voice % 3 == 1,
+                                                voice % 2 == 0,
+                                                voice % 4 != 1,
+                                                voice % 5 == 0,
+                                                false}
                                    : c;
     for (int i = 0; i < count; ++i)
     {
@@ -174,8 +178,8 @@ TEST_P(LanesTest, LanesRenderEveryOscillatorBitForBitAsAlone)
         for (int v = 0; v < kVoices; ++v)
         {
             alone[v].render(count, params[v]);
-            SCOPED_TRACE(::testing::Message() << "block " << block << " of " << count
-                                              << " samples, voice " << v);
+            SCOPED_TRACE(::testing::Message()
+                         << "block " << block << " of " << count << " samples, voice " << v);
             const int total = kOversampling * count;
             const int step = params[v]->fullRate != 0 ? 1 : 2;
             int differing = 0;

@@ -68,6 +68,7 @@ finish() {
   exit "$status"
 }
 trap finish EXIT
+trap 'exit 143' TERM INT # a timeout's signal still ends Ardour and Xvfb
 fail() {
   echo "FAIL: $*"
   [ -f "$work/ardour.log" ] && tail -20 "$work/ardour.log"
@@ -115,12 +116,19 @@ end
 session:save_state("", false, false, false, false, false)
 close_session()
 LUA
-ardour7-lua "$work/make-session.lua" "$work/session" "$name" "$track" >"$work/lua.log" 2>&1 ||
-  fail "ardour7-lua made no session: $(tail -5 "$work/lua.log")"
+# Under load ardour7-lua sometimes ends itself while it adds the plug-in
+# ("Port already exists" on the track's own output, then an abort), seen
+# with the GUI fixture, which names no output pins; a new try succeeds.
 session=$work/session/editor.ardour
-[ -f "$session" ] || fail "no session file: $(tail -5 "$work/lua.log")"
-
 insert="//Routes/Route[@name='$track']/Processor[@type='lxvst']"
+for try in 1 2 3 4; do
+  rm -rf "$work/session"
+  ardour7-lua "$work/make-session.lua" "$work/session" "$name" "$track" >"$work/lua.log" 2>&1 &&
+    [ -n "$(xmllint --xpath "string($insert/@id)" "$session" 2>/dev/null)" ] && break
+  echo "ardour7-lua made no session on try $try: $(grep -v '^\[Info' "$work/lua.log" | tail -3)"
+  ((try < 4)) || fail "ardour7-lua made no session with the plug-in"
+done
+
 routeId=$(xmllint --xpath "string(//Routes/Route[@name='$track']/@id)" "$session")
 processorId=$(xmllint --xpath "string($insert/@id)" "$session")
 [ -n "$routeId" ] && [ -n "$processorId" ] || fail "the session has no $name on track $track"
@@ -159,7 +167,9 @@ cat >"$XDG_CONFIG_HOME/ardour7/config" <<'XML'
 </Ardour>
 XML
 
-# A private X server; -displayfd makes it pick a free display.
+# A private X server; -displayfd makes it pick a free display, -noreset
+# keeps it from resetting whenever its last client goes, which would turn
+# away a client connecting meanwhile.
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfbPid=$!
 for _ in $(seq 100); do grep -q . "$work/display" 2>/dev/null && break; sleep 0.1; done

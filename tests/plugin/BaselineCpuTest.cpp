@@ -28,8 +28,7 @@ bool isAvx2Kernel(const std::string& function)
 
 TEST(BaselineCpu, OnlyTheAvx2KernelsUseAvxInstructions)
 {
-    const std::string command =
-        "objdump -d -C --no-show-raw-insn '" QM_PLUGIN_PATH "' 2>/dev/null";
+    const std::string command = "objdump -d -C --no-show-raw-insn '" QM_PLUGIN_PATH "' 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::set<std::string> kernels, strays;

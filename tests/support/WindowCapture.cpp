@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -37,32 +39,46 @@ WindowPixels captureWindow(Display* display, unsigned long window)
     XSync(display, False);
     auto previous = XSetErrorHandler(ignoreErrors);
     XWindowAttributes attributes{};
-    bool viewable = XGetWindowAttributes(display, window, &attributes) &&
-                    attributes.map_state == IsViewable;
-    XImage* shot = viewable ? XGetImage(display, window, 0, 0,
-                                        static_cast<unsigned>(attributes.width),
-                                        static_cast<unsigned>(attributes.height), AllPlanes,
-                                        ZPixmap)
-                            : nullptr;
+    bool viewable =
+        XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+    // Read from the root, as a screenshot: the parts of the window that
+    // other top-level windows (menu popups) cover are undefined in the
+    // window's own image, but on screen they show what covers them.
+    Window root = DefaultRootWindow(display), child;
+    int windowX = 0, windowY = 0;                 // the window's origin on the screen
+    int left = 0, top = 0, right = 0, bottom = 0; // its part on the screen
+    XImage* shot = nullptr;
+    if (viewable && XTranslateCoordinates(display, window, root, 0, 0, &windowX, &windowY, &child))
+    {
+        left = std::max(windowX, 0);
+        top = std::max(windowY, 0);
+        right = std::min(windowX + attributes.width, DisplayWidth(display, DefaultScreen(display)));
+        bottom =
+            std::min(windowY + attributes.height, DisplayHeight(display, DefaultScreen(display)));
+        if (right > left && bottom > top)
+            shot = XGetImage(display, root, left, top, static_cast<unsigned>(right - left),
+                             static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+    }
     XSync(display, False);
     XSetErrorHandler(previous);
     if (!shot) return image;
-    image.width = shot->width;
-    image.height = shot->height;
-    image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+    // The picture keeps the window's size and coordinates; what lies off
+    // the screen stays black.
+    image.width = attributes.width;
+    image.height = attributes.height;
+    image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
     int redShift = lowestBit(shot->red_mask);
     int greenShift = lowestBit(shot->green_mask);
     int blueShift = lowestBit(shot->blue_mask);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
         {
-            unsigned long pixel = XGetPixel(shot, x, y);
+            unsigned long pixel = XGetPixel(shot, x - left, y - top);
             uint32_t red = static_cast<uint32_t>((pixel & shot->red_mask) >> redShift) & 0xff;
-            uint32_t green =
-                static_cast<uint32_t>((pixel & shot->green_mask) >> greenShift) & 0xff;
+            uint32_t green = static_cast<uint32_t>((pixel & shot->green_mask) >> greenShift) & 0xff;
             uint32_t blue = static_cast<uint32_t>((pixel & shot->blue_mask) >> blueShift) & 0xff;
-            image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) +
-                         static_cast<size_t>(x)] = red << 16 | green << 8 | blue;
+            image.pixels[static_cast<size_t>(y - windowY) * static_cast<size_t>(image.width) +
+                         static_cast<size_t>(x - windowX)] = red << 16 | green << 8 | blue;
         }
     XDestroyImage(shot);
     return image;

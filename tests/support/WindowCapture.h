@@ -17,13 +17,13 @@ struct WindowPixels
 
     uint32_t at(int x, int y) const
     {
-        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) +
-                      static_cast<size_t>(x)];
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
     }
 };
 
-// The window's visible pixels, children included; empty when the window
-// does not exist or is not mapped.
+// What the screen shows where the window is (children and windows over it
+// included) at the window's size, black where it lies off the screen;
+// empty when the window does not exist or is not mapped.
 WindowPixels captureWindow(_XDisplay* display, unsigned long window);
 // Writes the pixels as an RGB PNG; false when empty or not written.
 bool writePng(const WindowPixels& image, const std::string& path);

@@ -41,7 +41,7 @@ bool XvfbServer::start(int width, int height)
     // -noreset: by default the server resets when its last client goes, and
     // refuses connections meanwhile; a test that closes its only connection
     // and opens the next would then fail now and then.
-    const char* argv[] = {"Xvfb",         "-displayfd", fdText.c_str(), "-screen", "0",
+    const char* argv[] = {"Xvfb",         "-displayfd", fdText.c_str(), "-screen",  "0",
                           screen.c_str(), "-nolisten",  "tcp",          "-noreset", nullptr};
     pid_t parent = getpid();
     pid = fork();

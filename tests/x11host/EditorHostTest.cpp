@@ -3,10 +3,10 @@
 // support every editor test stands on (XTest input that reaches a window,
 // window read-back to PNG, the window tree), checked against windows whose
 // contents and events are known.
+#include "tools/qmrender/EditorHost.h"
 #include "support/FakeInput.h"
 #include "support/WindowCapture.h"
 #include "support/XvfbServer.h"
-#include "tools/qmrender/EditorHost.h"
 #include "x11host/fixtures/IdleProbe.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +33,9 @@ ProbeRecord probeRecord(PluginHost& host)
 
 size_t callsOf(const PluginHost& host, int32_t opcode)
 {
-    return static_cast<size_t>(
-        std::count_if(host.calls().begin(), host.calls().end(),
-                      [opcode](const HostCall& call) { return call.opcode == opcode; }));
+    return static_cast<size_t>(std::count_if(host.calls().begin(), host.calls().end(),
+                                             [opcode](const HostCall& call)
+                                             { return call.opcode == opcode; }));
 }
 
 TEST(EditorOpcodes, TheParentWindowAndTheHostsConnectionReachTheEditor)
@@ -275,6 +275,31 @@ TEST(WindowReadBack, PixelsOfAWindowAndItsChildAreReadAndWrittenAsPng)
     std::filesystem::remove(png);
     ASSERT_TRUE(writePng(image, png.string()));
     EXPECT_GT(std::filesystem::file_size(png), 8u);
+
+    // A popup over the window, as a menu's list, is in the picture.
+    XSetWindowAttributes popupAttributes{};
+    popupAttributes.override_redirect = True;
+    popupAttributes.background_pixel = 0x00ff00;
+    Window popup =
+        XCreateWindow(display, root, 30, 5, 20, 10, 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWBackPixel, &popupAttributes);
+    XMapRaised(display, popup);
+    XSync(display, False);
+    image = captureWindow(display, parent);
+    EXPECT_EQ(image.at(30, 5), 0x00ff00u);
+    EXPECT_EQ(image.at(49, 14), 0x00ff00u);
+    EXPECT_EQ(image.at(50, 14), 0x336699u);
+    XDestroyWindow(display, popup);
+
+    // Partly off the screen: the same size and coordinates, black outside.
+    XMoveWindow(display, parent, -10, -20);
+    XSync(display, False);
+    image = captureWindow(display, parent);
+    ASSERT_EQ(image.width, 64);
+    ASSERT_EQ(image.height, 48);
+    EXPECT_EQ(image.at(9, 19), 0u);
+    EXPECT_EQ(image.at(10, 20), 0xff8000u);
+    EXPECT_EQ(image.at(63, 47), 0x336699u);
 
     XUnmapWindow(display, parent);
     EXPECT_EQ(captureWindow(display, parent).width, 0); // not viewable

@@ -90,7 +90,7 @@ protected:
 
 TEST_F(FixtureEditor, OpensAsTheOnlyChildOfTheHostsWindowAndIsDrawn)
 {
-    openEditor();
+    ASSERT_NO_FATAL_FAILURE(openEditor());
     EXPECT_EQ(childWindows(editor.display(), editor.window()).size(), 1u);
     WindowPixels image = captureWindow(editor.display(), editor.window());
     ASSERT_EQ(image.width, kWidth);
@@ -102,7 +102,7 @@ TEST_F(FixtureEditor, OpensAsTheOnlyChildOfTheHostsWindowAndIsDrawn)
 
 TEST_F(FixtureEditor, KnobDragIsOneGestureOfRisingAutomationOnItsParameter)
 {
-    openEditor();
+    ASSERT_NO_FATAL_FAILURE(openEditor());
     WindowPixels before = knobPixels();
     float start = host.getParameter(kKnobParam);
     input().drag(window, kKnobX, kKnobY, kKnobX, kKnobY - 100, 10);
@@ -130,8 +130,9 @@ TEST_F(FixtureEditor, KnobDragIsOneGestureOfRisingAutomationOnItsParameter)
 
 TEST_F(FixtureEditor, EveryClickOfAQuickRunArrivesAsItsOwnGesture)
 {
-    openEditor();
-    FakeInput quick(editor.display(), [this](int milliseconds) { editor.pump(milliseconds); }, 40);
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    FakeInput quick(
+        editor.display(), [this](int milliseconds) { editor.pump(milliseconds); }, 40);
     constexpr int kClicks = 12;
     for (int i = 0; i < kClicks; ++i)
         quick.click(window, kKnobX, kKnobY);
@@ -157,14 +158,14 @@ class FixtureMenu : public FixtureEditor, public ::testing::WithParamInterface<M
 
 TEST_P(FixtureMenu, PopupEntrySetsItsValueAndTheListCloses)
 {
-    openEditor();
+    ASSERT_NO_FATAL_FAILURE(openEditor());
     WindowPixels closed = captureWindow(editor.display(), editor.window());
     FakeInput mouse = input();
     mouse.click(window, kMenuX, kMenuY);
     int entryY = menuEntryY(GetParam().entry);
-    // The popup lies over the editor below the menu, where the second entry
-    // covers bare background.
-    int probeX = kMenuX + 10, probeY = menuEntryY(1);
+    // The popup lies over the editor below the menu: the chosen entry's row
+    // shows the list, right of its text.
+    int probeX = kMenuRight - 10, probeY = entryY;
     WindowPixels open = captureWindow(editor.display(), editor.window());
     EXPECT_NE(open.at(probeX, probeY), closed.at(probeX, probeY));
     writePng(open, artefact(std::string("fixture-menu-") + GetParam().name + ".png"));
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, FixtureMenu,
 
 TEST_F(FixtureEditor, TypedTextWithShiftedKeysRenamesTheProgram)
 {
-    openEditor();
+    ASSERT_NO_FATAL_FAILURE(openEditor());
     std::string name = host.programName();
     FakeInput keys = input();
     keys.click(window, kFieldLeft + 40, (kFieldTop + kFieldBottom) / 2);
@@ -236,7 +237,7 @@ TEST_P(FixtureRefusal, OpenAnswersZeroAndThePluginAndHostCarryOn)
     // The instrument still runs, and a good parent still gets the editor.
     ASSERT_TRUE(host.start(44100.0, 64));
     EXPECT_TRUE(host.process(64));
-    openEditor();
+    ASSERT_NO_FATAL_FAILURE(openEditor());
     input().click(window, kKnobX, kKnobY);
     EXPECT_EQ(edits().size(), 2u);
 }
