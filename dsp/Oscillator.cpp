@@ -280,7 +280,7 @@ void Oscillator::start(const WaveSlot* waveSlot, OscPhaseMode mode)
         syncPeriod = -1.0f;
         cloneSyncPeriod = -1.0f;
     }
-    countdown = 4;
+    countdown = kStartControlPeriod;
 }
 
 void Oscillator::controlStep(const VoiceBlockParams* params, int modIndex, float& pitchFactor,

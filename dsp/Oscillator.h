@@ -14,7 +14,14 @@
 
 #include <cstdint>
 
+// Samples at the four-times rate from one control step (pitch, increment,
+// level) to the next.
 constexpr int kControlPeriod = 128;
+// A started note runs its first control step at once and its second one host
+// sample later (four samples at the four-times rate), so that what moves at
+// the very start of a note (glide, attack modulation) is taken up at once
+// rather than a whole control period late.
+constexpr int kStartControlPeriod = kOversampling;
 constexpr int kMaxReadLevel = 8;
 
 // How a note start treats the reader phases.
