@@ -131,10 +131,6 @@ struct Lanes4
     }
     // (float)(int32_t)a, for |a| below 2^31.
     static V truncate(V a) { return _mm_cvtepi32_ps(_mm_cvttps_epi32(a)); }
-    static void storeTruncated(int32_t* out, V a) // aligned
-    {
-        _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a));
-    }
     // The lanes' wave tables, one per lane, held for a run of reads.
     struct Tables
     {

@@ -30,10 +30,6 @@ struct Lanes8
     static V greaterEqual(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_GE_OS); }
     static V select(V mask, V a, V b) { return _mm256_blendv_ps(b, a, mask); } // mask ? a : b
     static V truncate(V a) { return _mm256_cvtepi32_ps(_mm256_cvttps_epi32(a)); }
-    static void storeTruncated(int32_t* out, V a) // 32-byte aligned
-    {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm256_cvttps_epi32(a));
-    }
     // The lanes' wave tables, one per lane, held for a run of reads.
     struct Tables
     {

@@ -140,8 +140,12 @@ void FX_Reverb::process(float* first, float* second, int n, float wet, float dry
 void FX_Reverb::runLines(const float* first, const float* second, int count)
 {
     float* feedback = matrixOut.data;
-    float* outs = lineOut.data;
     const Float4 gains = load(decayGains.data);
+    // Sample i's line outputs go to row i of pieceOut, where the mix finds
+    // them; the matrix reads the row before (lineOut for the first sample),
+    // and lineOut keeps the last row for the next piece. The rows' padding
+    // lanes stay zero.
+    const float* previous = lineOut.data;
 
     for (int i = 0; i < count; ++i)
     {
@@ -154,7 +158,8 @@ void FX_Reverb::runLines(const float* first, const float* second, int count)
         // zero. Four rows at a time, transposed, so that their lane sums
         // become one vector sum, added in the same order as sum4; the
         // twelfth row is the zero padding of the matrix.
-        const Float4 out0 = load(outs), out1 = load(outs + 4), out2 = load(outs + 8);
+        float* outs = pieceOut.data + kReverbMatrixStride * i;
+        const Float4 out0 = load(previous), out1 = load(previous + 4), out2 = load(previous + 8);
         for (int r = 0; r < kReverbLines; r += 4)
         {
             Float4 rows[4];
@@ -193,8 +198,9 @@ void FX_Reverb::runLines(const float* first, const float* second, int count)
             ring[line.write] = line.low2;
             line.write = (line.write + 1) & kReverbRingMask;
         }
-        std::copy(outs, outs + kReverbLines, pieceOut.data + kReverbMatrixStride * i);
+        previous = outs;
     }
+    if (count > 0) std::copy(previous, previous + kReverbLines, lineOut.data);
 }
 
 void FX_Reverb::mixLines(float* first, float* second, int count, float wet, float dry) const

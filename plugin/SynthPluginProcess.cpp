@@ -11,7 +11,10 @@
 
 namespace
 {
-// Tempos a host may report; others (0 from hosts without a transport) are ignored.
+// Tempos a host may report; others (0 from hosts without a transport) are
+// ignored. Below one beat per minute, lengths timed in beats would outgrow
+// the float counters of the arpeggiator and the delay.
+constexpr double kMinTempo = 1.0;
 constexpr double kMaxTempo = 10000.0;
 } // namespace
 
@@ -29,7 +32,7 @@ void SynthPlugin::process(float** inputs, float** outputs, int32_t sampleFrames)
 void SynthPlugin::followHostTempo()
 {
     const VstTimeInfo* time = getTimeInfo(kVstTempoValid);
-    if (time == nullptr || !(time->tempo > 0.0) || time->tempo > kMaxTempo) return;
+    if (time == nullptr || !(time->tempo >= kMinTempo && time->tempo <= kMaxTempo)) return;
     if (std::fabs(time->tempo - static_cast<double>(gTempo)) > 0.001)
     {
         gTempo = static_cast<float>(time->tempo);

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite.
 #   tools/test.sh             Release build in build/
-#   tools/test.sh --sanitize  Debug build with ASan and UBSan in build-sanitize/,
-#                             built with clang, whose UBSan also checks array
-#                             bounds, with the fuzz targets and the host
-#                             torture test
+#   tools/test.sh --sanitize  Debug build (-O1) with ASan and UBSan in
+#                             build-sanitize/, built with clang, whose UBSan
+#                             also checks array bounds; it adds the fuzz targets
+#                             (and the host torture test)
 # The Release run then builds Quillmont.dll from the same tree and runs its
 # tests under wine (tools/test-windows.sh, build-win/).
 set -euo pipefail

@@ -31,6 +31,36 @@ protected:
         render(8192);
     }
 
+    // Distance between arpeggio step onsets at a host tempo (sound after at
+    // least 200 quiet samples).
+    double stepLength(double tempo)
+    {
+        host.setTempo(tempo);
+        noteOn(0);
+        const std::vector<float> out = render(4 * 44100);
+        noteOff(0);
+        silence();
+        std::vector<int> onsets;
+        int quiet = 200;
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            if (std::fabs(out[i]) > 1e-3f)
+            {
+                if (quiet >= 200) onsets.push_back(static_cast<int>(i));
+                quiet = 0;
+            }
+            else
+                ++quiet;
+        }
+        // The median step: the first step after a tempo change may be cut short.
+        std::vector<int> steps;
+        for (size_t k = 1; k < onsets.size(); ++k)
+            steps.push_back(onsets[k] - onsets[k - 1]);
+        if (steps.size() < 3) return 0.0;
+        std::sort(steps.begin(), steps.end());
+        return double(steps[steps.size() / 2]);
+    }
+
     // Rising zero crossings in a second of A 440, after it settled.
     int crossingsPerSecond()
     {
@@ -207,40 +237,27 @@ TEST_F(SchedulerTest, FollowsTheHostTempo)
     host.setParameter(53, 0.5f);         // ArpNoteLen: half a step
     host.setParameter(24, 0.0f);         // AmpRelease: none
 
-    // Distance between step onsets (sound after at least 200 quiet samples).
-    const auto stepLength = [this](double tempo)
-    {
-        host.setTempo(tempo);
-        noteOn(0);
-        const std::vector<float> out = render(4 * 44100);
-        noteOff(0);
-        silence();
-        std::vector<int> onsets;
-        int quiet = 200;
-        for (size_t i = 0; i < out.size(); ++i)
-        {
-            if (std::fabs(out[i]) > 1e-3f)
-            {
-                if (quiet >= 200) onsets.push_back(static_cast<int>(i));
-                quiet = 0;
-            }
-            else
-                ++quiet;
-        }
-        // The median step: the first step after a tempo change may be cut short.
-        std::vector<int> steps;
-        for (size_t k = 1; k < onsets.size(); ++k)
-            steps.push_back(onsets[k] - onsets[k - 1]);
-        if (steps.size() < 3) return 0.0;
-        std::sort(steps.begin(), steps.end());
-        return double(steps[steps.size() / 2]);
-    };
     const double at120 = stepLength(120.0);
     ASSERT_GT(at120, 0.0);
     EXPECT_NEAR(stepLength(60.0) / at120, 2.0, 0.02);
     const double at60 = stepLength(0.0);
     EXPECT_NEAR(at60 / at120, 2.0, 0.02);
     EXPECT_NEAR(stepLength(-30.0) / at120, 2.0, 0.02);
+}
+
+// Tempos below one beat per minute are no tempo a host offers; taken, they
+// made the arpeggio's step lengths overflow to infinity and its step clock
+// NaN. They are ignored like a tempo of 0.
+TEST_F(SchedulerTest, IgnoresHostTemposBelowOneBeatPerMinute)
+{
+    loadDefault();
+    host.setParameter(49, 1.5f / 32.0f); // ArpMode Up
+    host.setParameter(53, 0.5f);         // ArpNoteLen: half a step
+    host.setParameter(24, 0.0f);         // AmpRelease: none
+    const double at120 = stepLength(120.0);
+    ASSERT_GT(at120, 0.0);
+    for (double tempo : {1e-40, 1e-6, 0.5})
+        EXPECT_NEAR(stepLength(tempo) / at120, 1.0, 0.02) << tempo;
 }
 
 // Hosts without a rate send 0: such rates are ignored, and the instrument

@@ -1,8 +1,8 @@
 // XTest events, each flushed and followed by the host's pump.
 #include "support/FakeInput.h"
 
-#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>

@@ -27,8 +27,7 @@ public:
     void release(int button = 1);
     void click(unsigned long window, int x, int y, int button = 1);
     // Press at (x0, y0), `steps` moves to (x1, y1) in equal steps, release.
-    void drag(unsigned long window, int x0, int y0, int x1, int y1, int steps = 10,
-              int button = 1);
+    void drag(unsigned long window, int x0, int y0, int x1, int y1, int steps = 10, int button = 1);
     // Printable ASCII, with Shift where the key map needs it.
     void type(const std::string& text);
     // One key by its X name ("Return", "BackSpace", "a"), optionally with

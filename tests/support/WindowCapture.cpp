@@ -39,17 +39,16 @@ WindowPixels captureWindow(Display* display, unsigned long window)
     XSync(display, False);
     auto previous = XSetErrorHandler(ignoreErrors);
     XWindowAttributes attributes{};
-    bool viewable = XGetWindowAttributes(display, window, &attributes) &&
-                    attributes.map_state == IsViewable;
+    bool viewable =
+        XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
     // Read from the root, as a screenshot: the parts of the window that
     // other top-level windows (menu popups) cover are undefined in the
     // window's own image, but on screen they show what covers them.
     Window root = DefaultRootWindow(display), child;
-    int windowX = 0, windowY = 0; // the window's origin on the screen
+    int windowX = 0, windowY = 0;                 // the window's origin on the screen
     int left = 0, top = 0, right = 0, bottom = 0; // its part on the screen
     XImage* shot = nullptr;
-    if (viewable &&
-        XTranslateCoordinates(display, window, root, 0, 0, &windowX, &windowY, &child))
+    if (viewable && XTranslateCoordinates(display, window, root, 0, 0, &windowX, &windowY, &child))
     {
         left = std::max(windowX, 0);
         top = std::max(windowY, 0);
@@ -76,8 +75,7 @@ WindowPixels captureWindow(Display* display, unsigned long window)
         {
             unsigned long pixel = XGetPixel(shot, x - left, y - top);
             uint32_t red = static_cast<uint32_t>((pixel & shot->red_mask) >> redShift) & 0xff;
-            uint32_t green =
-                static_cast<uint32_t>((pixel & shot->green_mask) >> greenShift) & 0xff;
+            uint32_t green = static_cast<uint32_t>((pixel & shot->green_mask) >> greenShift) & 0xff;
             uint32_t blue = static_cast<uint32_t>((pixel & shot->blue_mask) >> blueShift) & 0xff;
             image.pixels[static_cast<size_t>(y - windowY) * static_cast<size_t>(image.width) +
                          static_cast<size_t>(x - windowX)] = red << 16 | green << 8 | blue;

@@ -22,9 +22,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: cannot connect to the X server\n", argv[0]);
         return 1;
     }
-    unsigned long window = std::strcmp(argv[1], "root") == 0
-                               ? DefaultRootWindow(display)
-                               : std::strtoul(argv[1], nullptr, 0);
+    unsigned long window = std::strcmp(argv[1], "root") == 0 ? DefaultRootWindow(display)
+                                                             : std::strtoul(argv[1], nullptr, 0);
     bool written = saveWindowPng(display, window, argv[2]);
     XCloseDisplay(display);
     if (!written) std::fprintf(stderr, "%s: window %s not captured\n", argv[0], argv[1]);

@@ -38,9 +38,10 @@ bool XvfbServer::start(int width, int height)
     // Everything the child needs is made before fork: only exec follows.
     std::string fdText = std::to_string(pipeFds[1]);
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    // -noreset: by default the server resets when its last client goes,
-    // and a client connecting during the reset is turned away.
-    const char* argv[] = {"Xvfb",         "-displayfd", fdText.c_str(), "-screen", "0",
+    // -noreset: by default the server resets when its last client goes, and
+    // refuses connections meanwhile; a test that closes its only connection
+    // and opens the next would then fail now and then.
+    const char* argv[] = {"Xvfb",         "-displayfd", fdText.c_str(), "-screen",  "0",
                           screen.c_str(), "-nolisten",  "tcp",          "-noreset", nullptr};
     pid_t parent = getpid();
     pid = fork();

@@ -6,9 +6,9 @@
 // random sizes, block sizes from 1 to 65536 and sample rates from 8000 to
 // 192000 that change between blocks, event lists of up to 1000 events (notes
 // on 16 channels, bend, pressure, controllers, sysex, offsets inside and far
-// outside the block) and suspend/resume toggling. After every block both
-// outputs must be finite; the sanitizers catch memory and undefined-
-// behaviour faults on the way.
+// outside the block), editor windows on random ids and suspend/resume
+// toggling. After every block both outputs must be finite; the sanitizers
+// catch memory and undefined-behaviour faults on the way.
 //
 //   qm_host_torture PLUGIN.so [--seed FIRST] [--seeds COUNT] [--blocks N]
 //
@@ -189,17 +189,22 @@ private:
 
     // Any opcode the plug-in may get from a host, with random arguments and
     // a buffer of the largest size hosts give. Left out: those whose
-    // pointer must be a record of the host's (events, chunks: below), an
-    // editor window (there is no display here), and closing.
+    // pointer must be a record of the host's (events, chunks: below) and
+    // closing. The editor is opened on random window ids, which it must
+    // refuse: the torture runs without a display (main).
     void opcodeStorm()
     {
         const int count = 1 + below(30);
         for (int i = 0; i < count; ++i)
         {
             int32_t opcode = below(effGetNumMidiOutputChannels + 20);
-            if (opcode == effClose || opcode == effSetChunk || opcode == effProcessEvents ||
-                opcode == effEditOpen)
+            if (opcode == effClose || opcode == effSetChunk || opcode == effProcessEvents) continue;
+            if (opcode == effEditOpen)
+            {
+                dispatch(effEditOpen, 0, 0,
+                         reinterpret_cast<void*>(static_cast<uintptr_t>(random())));
                 continue;
+            }
             std::fill(buffer.begin(), buffer.end(), 0);
             const int32_t index = chance(2) ? below(200) - 20 : static_cast<int32_t>(random());
             intptr_t value = chance(2) ? below(200) - 20 : static_cast<intptr_t>(random());
@@ -438,6 +443,9 @@ int main(int argc, char** argv)
             return usage();
     }
 
+    // Real windows are the window tests' work; here every editor window id
+    // is random, and without a display the editor has to refuse them all.
+    unsetenv("DISPLAY");
     char pattern[] = "/tmp/qm_torture_XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
     const fs::path folder = pattern;

@@ -3,10 +3,10 @@
 // support every editor test stands on (XTest input that reaches a window,
 // window read-back to PNG, the window tree), checked against windows whose
 // contents and events are known.
+#include "tools/qmrender/EditorHost.h"
 #include "support/FakeInput.h"
 #include "support/WindowCapture.h"
 #include "support/XvfbServer.h"
-#include "tools/qmrender/EditorHost.h"
 #include "x11host/fixtures/IdleProbe.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +33,9 @@ ProbeRecord probeRecord(PluginHost& host)
 
 size_t callsOf(const PluginHost& host, int32_t opcode)
 {
-    return static_cast<size_t>(
-        std::count_if(host.calls().begin(), host.calls().end(),
-                      [opcode](const HostCall& call) { return call.opcode == opcode; }));
+    return static_cast<size_t>(std::count_if(host.calls().begin(), host.calls().end(),
+                                             [opcode](const HostCall& call)
+                                             { return call.opcode == opcode; }));
 }
 
 TEST(EditorOpcodes, TheParentWindowAndTheHostsConnectionReachTheEditor)
@@ -280,9 +280,9 @@ TEST(WindowReadBack, PixelsOfAWindowAndItsChildAreReadAndWrittenAsPng)
     XSetWindowAttributes popupAttributes{};
     popupAttributes.override_redirect = True;
     popupAttributes.background_pixel = 0x00ff00;
-    Window popup = XCreateWindow(display, root, 30, 5, 20, 10, 0, CopyFromParent, InputOutput,
-                                 CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                                 &popupAttributes);
+    Window popup =
+        XCreateWindow(display, root, 30, 5, 20, 10, 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWBackPixel, &popupAttributes);
     XMapRaised(display, popup);
     XSync(display, False);
     image = captureWindow(display, parent);

@@ -131,7 +131,8 @@ TEST_F(FixtureEditor, KnobDragIsOneGestureOfRisingAutomationOnItsParameter)
 TEST_F(FixtureEditor, EveryClickOfAQuickRunArrivesAsItsOwnGesture)
 {
     ASSERT_NO_FATAL_FAILURE(openEditor());
-    FakeInput quick(editor.display(), [this](int milliseconds) { editor.pump(milliseconds); }, 40);
+    FakeInput quick(
+        editor.display(), [this](int milliseconds) { editor.pump(milliseconds); }, 40);
     constexpr int kClicks = 12;
     for (int i = 0; i < kClicks; ++i)
         quick.click(window, kKnobX, kKnobY);

@@ -145,7 +145,9 @@ public:
     size_t nestedIdles() const { return nestedIdleCount; }
 
     // Every callback call since load (not the time and size queries, which
-    // come every block), and the number of time queries.
+    // come every block), and the number of time queries. The log takes no
+    // lock: a test that calls the plug-in from several threads at once must
+    // not expect the plug-in to call back from more than one of them.
     const std::vector<HostCall>& calls() const { return callLog; }
     size_t timeQueries() const { return timeQueryCount; }
     void clearCalls() { callLog.clear(); }
