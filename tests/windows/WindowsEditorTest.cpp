@@ -278,3 +278,50 @@ TEST(QuillmontEditor, OpensInTheHostWindowAndPaintsTheMainPage)
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
+
+// A host that destroys its window before it closes the editor, and two
+// editors of one process at once: the backend's window class is shared and
+// outlives neither.
+TEST_F(WindowsEditorTest, SurvivesTheHostDestroyingItsWindowFirst)
+{
+    open();
+    DestroyWindow(parent.handle);
+    parent.handle = nullptr;
+    host.idleEditor();
+    host.closeEditor();
+    EXPECT_FALSE(host.editorIsOpen());
+
+    HostWindow again;
+    ASSERT_EQ(host.openEditor(reinterpret_cast<uintptr_t>(again.handle)), 1);
+    host.idleEditor();
+    EXPECT_NE(GetWindow(again.handle, GW_CHILD), nullptr);
+    host.closeEditor();
+}
+
+TEST_F(WindowsEditorTest, TwoEditorsAtOnceEachKeepTheirWindow)
+{
+    open();
+    HostWindow secondParent;
+    PluginHost second;
+    ASSERT_TRUE(second.load(QM_GUI_FIXTURE_PATH)) << second.error();
+    ASSERT_EQ(second.openEditor(reinterpret_cast<uintptr_t>(secondParent.handle)), 1);
+    second.idleEditor();
+    HWND secondEditor = GetWindow(secondParent.handle, GW_CHILD);
+    ASSERT_NE(secondEditor, nullptr);
+    second.closeEditor();
+    // The first still works: its window, its drawing and its mouse.
+    host.idleEditor();
+    ASSERT_TRUE(IsWindow(editor));
+    EXPECT_EQ(printed(editor, kWidth, kHeight)[size_t(2) * kWidth + 2], kBackgroundColour);
+    const float before = host.getParameter(kKnobParam);
+    const int x = kKnobLeft + kKnobSize / 2, y = kKnobTop + kKnobSize / 2;
+    press(x, y);
+    SendMessageA(editor, WM_MOUSEMOVE, MK_LBUTTON, at(x, y - 40));
+    SendMessageA(editor, WM_LBUTTONUP, 0, at(x, y - 40));
+    host.idleEditor();
+    EXPECT_GT(host.getParameter(kKnobParam), before);
+    // A third opens after both closed and one class registration ended.
+    host.closeEditor();
+    HostWindow third;
+    EXPECT_EQ(host.openEditor(reinterpret_cast<uintptr_t>(third.handle)), 1);
+}
