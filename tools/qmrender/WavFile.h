@@ -25,8 +25,11 @@ public:
 
 private:
     void* handle = nullptr;
+#if defined(_WIN32)
+    // The RIFF writer's own bookkeeping; libsndfile keeps its own.
     int32_t rate = 0;
     int64_t framesWritten = 0;
     bool failed = false;
+#endif
     std::string reason;
 };
