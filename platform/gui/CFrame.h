@@ -125,7 +125,6 @@ private:
     void endEvent();
     void choosePopupEntry(int32_t index);
     void runPostedEvents();
-    void endTracking();
     void drawArea(const CRect& area);
     void viewLeaving(CView* view);
 
