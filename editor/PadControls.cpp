@@ -182,9 +182,10 @@ CRect CVectorPad::markRect() const
     const CCoord h = tickBitmap->getHeight();
     CCoord left = atFraction(size.left, size.width(), x) - w / 2;
     CCoord top = atFraction(size.top, size.height(), y) - h / 2;
-    // Inside the pad, the near edges winning for a mark larger than the pad.
-    left = std::max(size.left, std::min(left, size.right - w));
-    top = std::max(size.top, std::min(top, size.bottom - h));
+    // Inside the pad: first not past the left and top edges, then not past
+    // the right and bottom ones, so a mark larger than the pad keeps to the far edges.
+    left = std::min(std::max(left, size.left), size.right - w);
+    top = std::min(std::max(top, size.top), size.bottom - h);
     return CRect(left, top, left + w, top + h);
 }
 

@@ -233,6 +233,28 @@ TEST_F(VectorPadTest, TheMarkNeverLeavesThePad)
     EXPECT_EQ(pixel(359 + 51, 61 + 56), rgbPixel(0, 0, 0xc0)); // the mark at the centre
 }
 
+TEST_F(VectorPadTest, AMarkLargerThanThePadKeepsToItsRightAndBottomEdges)
+{
+    // Kept inside from the left and top first, then from the right and
+    // bottom: a mark larger than the pad ends flush with the far edges.
+    const std::string folder = skin.path().string() + "/";
+    writeFlatBmp(folder + "bXYPad2.bmp", 103, 112, 0x808080);
+    writeFlatBmp(folder + "bxytick.bmp", 120, 130, 0x0000c0);
+    writeFlatBmp(folder + "bXYPadMask.bmp", 103, 112, 0x00ff00);
+    CVectorPad* big = add(new CVectorPad(CRect(359, 61, 462, 173), &recorder, 522,
+                                         (folder + "b").c_str(), pathX, pathY, &length));
+    for (float v : {0.0f, 0.5f, 1.0f})
+    {
+        big->x = v;
+        big->y = v;
+        const CRect m = big->markRect();
+        EXPECT_EQ(m.left, 462 - 120) << v;
+        EXPECT_EQ(m.top, 173 - 130) << v;
+        EXPECT_EQ(m.right, 462) << v;
+        EXPECT_EQ(m.bottom, 173) << v;
+    }
+}
+
 // MultiEnv view --------------------------------------------------------------
 
 class MultiEnvViewTest : public OwnControls
