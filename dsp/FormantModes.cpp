@@ -23,7 +23,9 @@ namespace
 {
 constexpr double kResonanceFactor[kFormantsPerVowel] = {0.5, 0.72, 0.8};
 constexpr float kOutputWeight[kFormantsPerVowel] = {0.9f, 0.6f, 0.2f};
-// Just inside the turning points (+-4.0825) of z - 0.02 z^3.
+// The weighted sum is shaped by z - kSoftClipCubic z^3, clipped just inside
+// that curve's turning points (+-4.0825), where it stops rising.
+constexpr float kSoftClipCubic = 0.02f;
 constexpr float kSoftClipLimit = 4.07f;
 
 // The three band-passes run side by side in one loop: each is a chain of
@@ -52,7 +54,7 @@ void runFormants(VoiceFilterBank& bank, int count, float* outFirst, float* outSe
     const V weight0 = L::all(kOutputWeight[0]), weight1 = L::all(kOutputWeight[1]),
             weight2 = L::all(kOutputWeight[2]);
     const V limitHi = L::all(kSoftClipLimit), limitLo = L::all(-kSoftClipLimit);
-    const V cubic = L::all(0.02f);
+    const V cubic = L::all(kSoftClipCubic);
     V low0, band0, low1, band1, low2, band2;
     L::loadSection(bank, 0, low0, band0);
     L::loadSection(bank, 1, low1, band1);

@@ -4,7 +4,6 @@
 #   tools/test.sh --sanitize  Debug build (-O1) with ASan and UBSan in
 #                             build-sanitize/, built with clang, whose UBSan
 #                             also checks array bounds; it adds the fuzz targets
-#                             (and the host torture test)
 # The Release run then builds Quillmont.dll from the same tree and runs its
 # tests under wine (tools/test-windows.sh, build-win/).
 set -euo pipefail

@@ -236,6 +236,14 @@ void CFrame::runPostedEvents()
     }
 }
 
+void CFrame::beginButtonEvent(const CPoint& where, int32_t buttons)
+{
+    ++eventDepth;
+    context.setMouseState(where, buttons);
+    lastMouse = where;
+    lastButtons = buttons;
+}
+
 void CFrame::endEvent()
 {
     if (--eventDepth > 0) return;
@@ -273,10 +281,7 @@ void CFrame::choosePopupEntry(int32_t index)
 
 void CFrame::onMouseDown(const CPoint& where, int32_t buttons)
 {
-    ++eventDepth;
-    context.setMouseState(where, buttons);
-    lastMouse = where;
-    lastButtons = buttons;
+    beginButtonEvent(where, buttons);
     if (popup)
     {
         int32_t index = popup->entryAt(where);
@@ -311,10 +316,7 @@ void CFrame::onMouseDown(const CPoint& where, int32_t buttons)
 
 void CFrame::onMouseMoved(const CPoint& where, int32_t buttons)
 {
-    ++eventDepth;
-    context.setMouseState(where, buttons);
-    lastMouse = where;
-    lastButtons = buttons;
+    beginButtonEvent(where, buttons);
     if (popup)
     {
         if (popup->hover(where) && window) window->popupChanged(*popup);
@@ -331,10 +333,7 @@ void CFrame::onMouseMoved(const CPoint& where, int32_t buttons)
 
 void CFrame::onMouseUp(const CPoint& where, int32_t buttons)
 {
-    ++eventDepth;
-    context.setMouseState(where, buttons);
-    lastMouse = where;
-    lastButtons = buttons;
+    beginButtonEvent(where, buttons);
     if (popup)
     {
         // Press on the menu, drag into the list, let go on an entry: chosen.

@@ -122,10 +122,12 @@ public:
     CDrawContext* getDrawContext() { return &context; }
 
 private:
+    // Opens a press, motion or release: the pointer and buttons it carries
+    // become the ones the frame reports until the next such event.
+    void beginButtonEvent(const CPoint& where, int32_t buttons);
     void endEvent();
     void choosePopupEntry(int32_t index);
     void runPostedEvents();
-    void endTracking();
     void drawArea(const CRect& area);
     void viewLeaving(CView* view);
 

@@ -151,6 +151,19 @@ void CControl::endEdit()
     if (parentFrame && parentFrame->getEditor()) parentFrame->getEditor()->endEdit(index);
 }
 
+bool CControl::stepByWheel(CDrawContext* context, float distance)
+{
+    // Twenty notches cross the whole range, five per cent each.
+    constexpr float kWheelSteps = 20.0f;
+    float old = value;
+    setValue(value + distance / kWheelSteps * (vmax - vmin));
+    if (value == old) return true;
+    beginEdit();
+    notifyListener(context);
+    endEdit();
+    return true;
+}
+
 void CControl::onMouseCancel()
 {
     endEdit();

@@ -147,6 +147,10 @@ public:
     void endEdit();
     bool isEditing() const { return editIndex >= 0; }
 
+    // A wheel turn of distance notches moves the value by a twentieth of
+    // the range per notch, as one edit of its own; true: the wheel is used.
+    bool stepByWheel(CDrawContext* context, float distance);
+
     void onMouseCancel() override;        // ends an open edit
     bool removed(CFrame* frame) override; // ends an open edit
 

@@ -15,8 +15,6 @@ constexpr double kStartAngle = 1.25 * std::numbers::pi;
 constexpr double kArc = 1.5 * std::numbers::pi;
 // Shift divides drag speed by this for fine adjustment.
 constexpr float kFineFactor = 10.0f;
-// Wheel notches for the full range.
-constexpr float kWheelSteps = 20.0f;
 } // namespace
 
 CKnob::CKnob(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
@@ -139,11 +137,5 @@ void CKnob::onMouseUp(CDrawContext*, CPoint&)
 
 bool CKnob::onWheel(CDrawContext* context, const CPoint&, float distance)
 {
-    float old = value;
-    setValue(value + distance / kWheelSteps * (vmax - vmin));
-    if (value == old) return true;
-    beginEdit();
-    notifyListener(context);
-    endEdit();
-    return true;
+    return stepByWheel(context, distance);
 }

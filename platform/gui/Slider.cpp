@@ -9,7 +9,6 @@
 namespace
 {
 constexpr float kFineFactor = 10.0f; // Shift: ten times finer
-constexpr float kWheelSteps = 20.0f; // wheel notches for the full range
 } // namespace
 
 CSlider::CSlider(const CRect& size, CControlListener* listener, int32_t tag, CCoord minPos,
@@ -131,13 +130,7 @@ void CSlider::onMouseUp(CDrawContext*, CPoint&)
 
 bool CSlider::onWheel(CDrawContext* context, const CPoint&, float distance)
 {
-    float old = value;
-    setValue(value + distance / kWheelSteps * (vmax - vmin));
-    if (value == old) return true;
-    beginEdit();
-    notifyListener(context);
-    endEdit();
-    return true;
+    return stepByWheel(context, distance);
 }
 
 CVerticalSlider::CVerticalSlider(const CRect& size, CControlListener* listener, int32_t tag,

@@ -45,28 +45,16 @@ protected:
         for (uint8_t key : kChord)
             noteOn(0, key, kVelocity);
         std::vector<float> outputs[2];
-        renderInto(outputs, kHeldFrames);
+        renderBoth(outputs, kHeldFrames, kBlock);
         for (uint8_t key : kChord)
             noteOff(0, key);
-        renderInto(outputs, kReleaseFrames);
+        renderBoth(outputs, kReleaseFrames, kBlock);
         std::vector<float> windows;
         for (const std::vector<float>& channel : outputs)
             for (int32_t start : kWindowStarts)
                 windows.insert(windows.end(), channel.begin() + start,
                                channel.begin() + start + kWindowFrames);
         return windows;
-    }
-
-private:
-    void renderInto(std::vector<float> (&outputs)[2], int32_t frames)
-    {
-        for (int32_t done = 0; done < frames; done += kBlock)
-        {
-            const int32_t n = std::min(kBlock, frames - done);
-            ASSERT_TRUE(host.process(n));
-            for (int c = 0; c < 2; ++c)
-                outputs[c].insert(outputs[c].end(), host.output(c), host.output(c) + n);
-        }
     }
 };
 } // namespace

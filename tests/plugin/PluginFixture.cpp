@@ -161,6 +161,17 @@ std::vector<float> PluginTest::render(int32_t frames, int32_t block)
     return out;
 }
 
+void PluginTest::renderBoth(std::vector<float> (&outputs)[2], int32_t frames, int32_t block)
+{
+    for (int32_t done = 0; done < frames; done += block)
+    {
+        const int32_t n = std::min(block, frames - done);
+        ASSERT_TRUE(host.process(n));
+        for (int c = 0; c < 2; ++c)
+            outputs[c].insert(outputs[c].end(), host.output(c), host.output(c) + n);
+    }
+}
+
 void PluginTest::noteOn(int32_t offset, uint8_t key, uint8_t velocity)
 {
     host.queueMidi(offset, 0x90, key, velocity);

@@ -52,6 +52,9 @@ protected:
     // Renders frames samples in blocks of at most the host's block size;
     // returns output 0.
     std::vector<float> render(int32_t frames, int32_t block = 1024);
+    // Renders frames samples in blocks of at most block samples, appending
+    // both outputs; stops at the first block the host refuses.
+    void renderBoth(std::vector<float> (&outputs)[2], int32_t frames, int32_t block);
     void noteOn(int32_t offset, uint8_t key = 60, uint8_t velocity = 100);
     void noteOff(int32_t offset, uint8_t key = 60);
 };
