@@ -4,6 +4,7 @@
 // drag, the program popup, renaming by typing, parameter changes from
 // another thread during a drag, many opens and closes, and two instances.
 #include "support/FakeInput.h"
+#include "support/TempDir.h"
 #include "support/WindowCapture.h"
 #include "support/XvfbServer.h"
 #include "tools/qmrender/EditorHost.h"
@@ -48,42 +49,19 @@ class InstallFolder
 public:
     InstallFolder()
     {
-        std::string pattern = (fs::temp_directory_path() / "qm_editor_x11_XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) root = pattern;
         const fs::path bundle = fs::path(QM_PLUGIN_PATH).parent_path();
-        fs::copy_file(QM_PLUGIN_PATH, root / "Quillmont.so");
+        fs::copy_file(QM_PLUGIN_PATH, root.path() / "Quillmont.so");
         if (fs::exists(bundle / "QMWaveRom._dt"))
-            fs::copy_file(bundle / "QMWaveRom._dt", root / "QMWaveRom._dt");
-        fs::copy(bundle / "QMSkins", root / "QMSkins", fs::copy_options::recursive);
-        fs::create_directories(root / "config");
-        config.emplace((root / "config").string());
+            fs::copy_file(bundle / "QMWaveRom._dt", root.path() / "QMWaveRom._dt");
+        fs::copy(bundle / "QMSkins", root.path() / "QMSkins", fs::copy_options::recursive);
+        fs::create_directories(root.path() / "config");
+        config.emplace("XDG_CONFIG_HOME", root / "config");
     }
-    ~InstallFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    std::string library() const { return (root / "Quillmont.so").string(); }
+    std::string library() const { return root / "Quillmont.so"; }
 
 private:
-    struct ConfigHome
-    {
-        explicit ConfigHome(const std::string& path)
-        {
-            if (const char* old = std::getenv("XDG_CONFIG_HOME")) previous = old;
-            setenv("XDG_CONFIG_HOME", path.c_str(), 1);
-        }
-        ~ConfigHome()
-        {
-            if (previous)
-                setenv("XDG_CONFIG_HOME", previous->c_str(), 1);
-            else
-                unsetenv("XDG_CONFIG_HOME");
-        }
-        std::optional<std::string> previous;
-    };
-    fs::path root;
-    std::optional<ConfigHome> config;
+    TempDir root{"qm_editor_x11"};
+    std::optional<ScopedEnv> config;
 };
 
 size_t countCalls(const PluginHost& host, int32_t opcode, int32_t index)
