@@ -9,10 +9,12 @@
 
 #include "platform/gui/GuiTypes.h"
 
+#include <cstdint>
 #include <memory>
 
 class CFrame;
 class CMenuPopup;
+class CSurface;
 
 class CPlatformWindow
 {
@@ -41,6 +43,42 @@ public:
     // True while a view edits text: the window takes the keyboard focus,
     // and gives it back when false.
     virtual void setTextInput(bool active) = 0;
+};
+
+// What every window-system backend does alike between two idles: it
+// gathers the frame's changed area and the popup's redraw flag, runs the
+// pass clock and the frame's redraw, and then shows what changed. A backend
+// supplies how pixels reach its windows and how it keeps its popup window
+// and keyboard focus in step with the frame.
+class CWindowedPlatform : public CPlatformWindow
+{
+public:
+    void invalidate(const CRect& area) override { damage = damage.united(area); }
+    void popupOpened(CMenuPopup&) override {}
+    void popupChanged(CMenuPopup&) override { popupDamaged = true; }
+    void popupClosed(CMenuPopup&) override {}
+    void setTextInput(bool active) override { wantFocus = active; }
+
+protected:
+    explicit CWindowedPlatform(CFrame* frame) : frame(frame) {}
+
+    // Advances the pass clock by the time since the last idle and lets the
+    // frame redraw its dirty views into its surface.
+    void runPasses();
+    // Brings the popup window and the focus in step, then shows the frame's
+    // changed area and, when it changed, the popup.
+    void showChanges();
+    virtual void syncPopup() = 0;
+    virtual void syncFocus() = 0;
+    virtual void showFrame(const CSurface& pixels, const CRect& area) = 0;
+    // Shows the popup's whole picture; false when no popup window is up.
+    virtual bool showPopup(const CSurface& pixels) = 0;
+
+    CFrame* frame;
+    CRect damage; // frame pixels drawn since they were last shown
+    bool popupDamaged = false;
+    bool wantFocus = false; // a view edits text
+    int64_t lastClock = 0;
 };
 
 // Creates the backend window of `frame` inside the host's `parent` window;

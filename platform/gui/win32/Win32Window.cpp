@@ -104,44 +104,39 @@ void blit(HDC dc, const CSurface& pixels, const CRect& wanted)
                   pixels.data().data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
-class Win32Window : public CPlatformWindow
+class Win32Window : public CWindowedPlatform
 {
 public:
     static Win32Window* create(CFrame* frame, void* parent);
     ~Win32Window() override;
 
     void idle() override;
-    void invalidate(const CRect& area) override { damage = damage.united(area); }
-    void popupOpened(CMenuPopup&) override {}
-    void popupChanged(CMenuPopup&) override { popupDamaged = true; }
-    void popupClosed(CMenuPopup&) override {}
     CRect screenArea() override;
-    void setTextInput(bool active) override { wantFocus = active; }
 
 private:
-    Win32Window(CFrame* frame, HWND parent) : frame(frame), parent(parent) {}
+    Win32Window(CFrame* frame, HWND parent) : CWindowedPlatform(frame), parent(parent) {}
     static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     CPoint framePoint(HWND source, LPARAM lParam) const;
     const CSurface* pixelsOf(HWND hwnd) const;
     void show(HWND target, const CSurface& pixels, const CRect& area);
-    void syncPopup();
-    void syncFocus();
+    void syncPopup() override;
+    void syncFocus() override;
+    void showFrame(const CSurface& pixels, const CRect& area) override
+    {
+        show(window, pixels, area);
+    }
+    bool showPopup(const CSurface& pixels) override;
     void destroyPopup();
 
-    CFrame* frame;
     HWND parent;
     HWND window = nullptr;
     bool alive = false; // the child window exists
-    CRect damage;
-    int64_t lastClock = 0;
 
     const CMenuPopup* shownPopup = nullptr;
     HWND popupWindow = nullptr;
     CRect popupArea;
-    bool popupDamaged = false;
 
-    bool wantFocus = false;
     bool haveFocus = false;
     HWND focusBefore = nullptr;
 };
@@ -330,21 +325,16 @@ void Win32Window::show(HWND target, const CSurface& pixels, const CRect& area)
 
 void Win32Window::idle()
 {
-    const int64_t now = AEffGUIEditor::getTicks();
-    frame->advanceClock(now - lastClock);
-    lastClock = now;
-    frame->doIdleStuff();
+    runPasses();
     if (!alive) return;
-    syncPopup();
-    syncFocus();
-    const CRect area = damage.intersection(frame->getSurface().bounds());
-    damage = CRect();
-    if (!area.isEmpty()) show(window, frame->getSurface(), area);
-    if (popupWindow && popupDamaged && frame->getPopup())
-    {
-        show(popupWindow, frame->getPopup()->getSurface(), frame->getPopup()->getSurface().bounds());
-        popupDamaged = false;
-    }
+    showChanges();
+}
+
+bool Win32Window::showPopup(const CSurface& pixels)
+{
+    if (!popupWindow) return false;
+    show(popupWindow, pixels, pixels.bounds());
+    return true;
 }
 
 CRect Win32Window::screenArea()

@@ -155,34 +155,33 @@ uint8_t virtualKey(KeySym sym)
 // Wheel notches of buttons 4 and 5.
 constexpr unsigned int kWheelUp = 4, kWheelDown = 5;
 
-class X11Window : public CPlatformWindow
+class X11Window : public CWindowedPlatform
 {
 public:
     static X11Window* create(CFrame* frame, void* parent);
     ~X11Window() override;
 
     void idle() override;
-    void invalidate(const CRect& area) override { damage = damage.united(area); }
-    void popupOpened(CMenuPopup&) override {}
-    void popupChanged(CMenuPopup&) override { popupDamaged = true; }
-    void popupClosed(CMenuPopup&) override {}
     CRect screenArea() override;
-    void setTextInput(bool active) override { wantFocus = active; }
 
 private:
     X11Window(CFrame* frame, Display* display, Window parent)
-        : frame(frame), display(display), parent(parent)
+        : CWindowedPlatform(frame), display(display), parent(parent)
     {
     }
     bool build();
     void handle(XEvent& event);
     CPoint framePoint(Window source, int x, int y) const;
     void putPixels(Window target, const CSurface& pixels, const CRect& area);
-    void syncPopup();
-    void syncFocus();
+    void syncPopup() override;
+    void syncFocus() override;
+    void showFrame(const CSurface& pixels, const CRect& area) override
+    {
+        putPixels(window, pixels, area);
+    }
+    bool showPopup(const CSurface& pixels) override;
     void destroyPopup();
 
-    CFrame* frame;
     Display* display;
     Window parent;
     Window window = 0;
@@ -194,16 +193,12 @@ private:
     XImage* image = nullptr;
     std::vector<uint32_t> imageBuffer;
     bool alive = true; // false once the window was destroyed under us
-    CRect damage;
-    int64_t lastClock = 0;
 
     // The popup shown on screen, kept in step with the frame's at each idle.
     const CMenuPopup* shownPopup = nullptr;
     Window popupWindow = 0;
     CRect popupArea;
-    bool popupDamaged = false;
 
-    bool wantFocus = false;
     bool haveFocus = false;
     Window focusBefore = None;
     int revertBefore = RevertToParent;
@@ -375,23 +370,17 @@ void X11Window::idle()
         XNextEvent(display, &event);
         handle(event);
     }
-    int64_t now = AEffGUIEditor::getTicks();
-    frame->advanceClock(now - lastClock);
-    lastClock = now;
-    frame->doIdleStuff();
+    runPasses();
     if (!alive) return;
-    syncPopup();
-    syncFocus();
-    CRect area = damage.intersection(frame->getSurface().bounds());
-    damage = CRect();
-    if (!area.isEmpty()) putPixels(window, frame->getSurface(), area);
-    if (popupWindow && popupDamaged)
-    {
-        putPixels(popupWindow, frame->getPopup()->getSurface(),
-                  frame->getPopup()->getSurface().bounds());
-        popupDamaged = false;
-    }
+    showChanges();
     XFlush(display);
+}
+
+bool X11Window::showPopup(const CSurface& pixels)
+{
+    if (!popupWindow) return false;
+    putPixels(popupWindow, pixels, pixels.bounds());
+    return true;
 }
 
 void X11Window::putPixels(Window target, const CSurface& pixels, const CRect& area)
