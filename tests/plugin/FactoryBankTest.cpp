@@ -18,13 +18,6 @@
 
 namespace
 {
-constexpr int32_t kBlock = 512;
-constexpr int32_t kHeldFrames = 22050;   // 0.5 s: arpeggios take several steps
-constexpr int32_t kReleaseFrames = 8820; // 0.2 s of release tail
-// A chord across the middle of the keyboard; mono programs play its last key.
-constexpr uint8_t kChord[] = {48, 55, 60, 64};
-constexpr uint8_t kVelocity = 100;
-
 constexpr double kSilentRms = 0.005; // -46 dBFS over the whole render
 constexpr double kMaxPeak = 0.9;     // headroom below full scale: no hard clipping
 constexpr double kMaxDc = 0.005;     // mean of a channel, absolute
@@ -44,7 +37,7 @@ protected:
     void loadWithRealWaves()
     {
         copyFile(QM_BUNDLE_DIR "/QMWaveRom._dt", installDir + "/QMWaveRom._dt");
-        loadPlugin(false, kBlock);
+        loadPlugin(false, kFactoryChordBlock);
     }
 
     std::string programName(int32_t index)
@@ -54,14 +47,8 @@ protected:
 
     Levels play(int32_t program)
     {
-        host.setProgram(program);
-        for (uint8_t key : kChord)
-            noteOn(0, key, kVelocity);
         std::vector<float> outputs[2];
-        renderBoth(outputs, kHeldFrames, kBlock);
-        for (uint8_t key : kChord)
-            noteOff(0, key);
-        renderBoth(outputs, kReleaseFrames, kBlock);
+        playFactoryChord(program, outputs);
         return measure(outputs);
     }
 

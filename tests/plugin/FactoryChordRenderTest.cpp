@@ -21,11 +21,6 @@
 
 namespace
 {
-constexpr int32_t kBlock = 512;
-constexpr int32_t kHeldFrames = 22050;   // 0.5 s
-constexpr int32_t kReleaseFrames = 8820; // 0.2 s
-constexpr uint8_t kChord[] = {48, 55, 60, 64};
-constexpr uint8_t kVelocity = 100;
 // Windows of both outputs: the attack, the held chord twice, the release.
 constexpr int32_t kWindowStarts[] = {2205, 11025, 19845, 26460};
 constexpr int32_t kWindowFrames = 128;
@@ -41,14 +36,8 @@ protected:
     // Both outputs of the program's chord, held and released.
     std::vector<float> windowsOf(int32_t program)
     {
-        host.setProgram(program);
-        for (uint8_t key : kChord)
-            noteOn(0, key, kVelocity);
         std::vector<float> outputs[2];
-        renderBoth(outputs, kHeldFrames, kBlock);
-        for (uint8_t key : kChord)
-            noteOff(0, key);
-        renderBoth(outputs, kReleaseFrames, kBlock);
+        playFactoryChord(program, outputs);
         std::vector<float> windows;
         for (const std::vector<float>& channel : outputs)
             for (int32_t start : kWindowStarts)
@@ -62,7 +51,7 @@ protected:
 TEST_F(FactoryChordRender, EveryProgramStaysWithinTheBoundOfItsEarlierRender)
 {
     copyFile(QM_BUNDLE_DIR "/QMWaveRom._dt", installDir + "/QMWaveRom._dt");
-    loadPlugin(false, kBlock);
+    loadPlugin(false, kFactoryChordBlock);
     const char* writeTo = std::getenv("QM_WRITE_CHORD_WINDOWS");
     std::vector<float> reference;
     if (writeTo == nullptr)

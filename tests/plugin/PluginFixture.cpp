@@ -172,6 +172,17 @@ void PluginTest::renderBoth(std::vector<float> (&outputs)[2], int32_t frames, in
     }
 }
 
+void PluginTest::playFactoryChord(int32_t program, std::vector<float> (&outputs)[2])
+{
+    host.setProgram(program);
+    for (uint8_t key : kFactoryChord)
+        noteOn(0, key, kFactoryChordVelocity);
+    renderBoth(outputs, kFactoryChordHeldFrames, kFactoryChordBlock);
+    for (uint8_t key : kFactoryChord)
+        noteOff(0, key);
+    renderBoth(outputs, kFactoryChordReleaseFrames, kFactoryChordBlock);
+}
+
 void PluginTest::noteOn(int32_t offset, uint8_t key, uint8_t velocity)
 {
     host.queueMidi(offset, 0x90, key, velocity);

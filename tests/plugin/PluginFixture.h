@@ -33,6 +33,14 @@ inline constexpr int kTestWaveSamples = 256;
 std::vector<uint8_t> testWaveRom(bool compact);
 inline constexpr size_t kFullTestWaveRomBytes = 72 * 161 + 40 * kTestWaveSamples + 320;
 
+// The chord every factory program is played with by the bank tests.
+constexpr int32_t kFactoryChordBlock = 512;
+constexpr int32_t kFactoryChordHeldFrames = 22050;   // 0.5 s: arpeggios take several steps
+constexpr int32_t kFactoryChordReleaseFrames = 8820; // 0.2 s of release tail
+// Across the middle of the keyboard; mono programs play its last key.
+constexpr uint8_t kFactoryChord[] = {48, 55, 60, 64};
+constexpr uint8_t kFactoryChordVelocity = 100;
+
 class PluginTest : public ::testing::Test
 {
 protected:
@@ -55,6 +63,10 @@ protected:
     // Renders frames samples in blocks of at most block samples, appending
     // both outputs; stops at the first block the host refuses.
     void renderBoth(std::vector<float> (&outputs)[2], int32_t frames, int32_t block);
+    // Plays the bank tests' chord on `program` and appends both outputs:
+    // kFactoryChord held for kFactoryChordHeldFrames, then released for
+    // kFactoryChordReleaseFrames, in blocks of kFactoryChordBlock.
+    void playFactoryChord(int32_t program, std::vector<float> (&outputs)[2]);
     void noteOn(int32_t offset, uint8_t key = 60, uint8_t velocity = 100);
     void noteOff(int32_t offset, uint8_t key = 60);
 };
