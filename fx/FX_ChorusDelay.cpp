@@ -126,10 +126,16 @@ void FX_ChorusDelay::process(const float* in, float* out, int count, float base,
             Float4 delay = splat(fixedDelay);
             if (modulation)
             {
-                alignas(16) float mod[4] = {};
-                for (int j = 0; j < 4 && 4 * q + j < m; ++j)
-                    mod[j] = modulation[at + 4 * q + j];
-                delay = limitDelay4((load(mod) * splat(depth) + splat(base)) * splat(nf) +
+                Float4 mod;
+                if (4 * q + 4 <= m)
+                    mod = loadUnaligned(modulation + at + 4 * q);
+                else
+                {
+                    alignas(16) float last[4] = {};
+                    std::copy(modulation + at + 4 * q, modulation + at + m, last);
+                    mod = load(last);
+                }
+                delay = limitDelay4((mod * splat(depth) + splat(base)) * splat(nf) +
                                         splat(kModulatedMinDelay),
                                     kModulatedMinDelay, n);
             }
