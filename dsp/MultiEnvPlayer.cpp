@@ -71,29 +71,22 @@ int samplesInside(double pos, double step, int most)
 // positions and float interpolation, lane by lane.
 void readInside(const float* points, double pos, double step, int run, float* out)
 {
-    const float* const tables[2] = {points, points};
-    const __m128d start = _mm_set1_pd(pos), stride = _mm_set1_pd(step);
+    const Double2 start = splat2(pos), stride = splat2(step);
     int j = 0;
     for (; j + 4 <= run; j += 4)
     {
-        const __m128d at01 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(j, j + 1), stride));
-        const __m128d at23 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(j + 2, j + 3), stride));
-        const __m128i index01 = _mm_cvttpd_epi32(at01), index23 = _mm_cvttpd_epi32(at23);
-        const __m128 fraction = _mm_movelh_ps(
-            _mm_cvtpd_ps(_mm_sub_pd(at01, _mm_cvtepi32_pd(index01))),
-            _mm_cvtpd_ps(_mm_sub_pd(at23, _mm_cvtepi32_pd(index23))));
+        const Double2 at01 = start + make2(j, j + 1) * stride;
+        const Double2 at23 = start + make2(j + 2, j + 3) * stride;
         int32_t k[4];
-        Lanes4::indices(_mm_unpacklo_epi64(index01, index23), k);
-        const __m128 low = Lanes4::pairs(tables, k), high = Lanes4::pairs(tables, k + 2);
-        const __m128 a = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 b = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 difference = _mm_sub_ps(b, a);
+        truncateToInts(at01, at23, k);
+        const Float4 fraction = narrow4(at01 - truncate2(at01), at23 - truncate2(at23));
+        Float4 a, b;
+        loadPairs(points, k, a, b);
+        const Float4 difference = b - a;
         // A difference times zero is NaN only where the difference overflowed:
         // those four take the scalar path, which works them in double.
-        const __m128 finite = _mm_cmpord_ps(_mm_mul_ps(difference, _mm_setzero_ps()),
-                                            _mm_setzero_ps());
-        if (_mm_movemask_ps(finite) != 0xF) break;
-        _mm_storeu_ps(out + j, _mm_add_ps(a, _mm_mul_ps(difference, fraction)));
+        if (!allSet4(ordered4(difference * zero4(), zero4()))) break;
+        storeUnaligned(out + j, a + difference * fraction);
     }
     for (; j < run; ++j)
     {
