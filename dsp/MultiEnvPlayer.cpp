@@ -66,14 +66,30 @@ int samplesInside(double pos, double step, int most)
     return run;
 }
 
-// out[j] = the table interpolated at pos + j step for j below run, all
-// positions inside the table: four at a time with the scalar steps' double
-// positions and float interpolation, lane by lane.
-void readInside(const float* points, double pos, double step, int run, float* out)
+// The samples from j on, up to run, whose positions pos + i * step lie in
+// the point interval that sample j starts in; at least one. The positions
+// rise with i, so the count from the division is moved until its last
+// position is the last one inside.
+int samplesAtIndex(double pos, double step, int j, int index, int run)
+{
+    const double room = (index + 1 - (pos + j * step)) / step;
+    int end = room < run - j ? j + static_cast<int>(room) : run;
+    if (end <= j) end = j + 1;
+    while (end > j + 1 && static_cast<int>(pos + (end - 1) * step) != index)
+        --end;
+    while (end < run && static_cast<int>(pos + end * step) == index)
+        ++end;
+    return end;
+}
+
+// out[j] = the table interpolated at pos + j step for j from begin below
+// end: four at a time with the scalar steps' double positions and float
+// interpolation, lane by lane.
+void readEach(const float* points, double pos, double step, int begin, int end, float* out)
 {
     const Double2 start = splat2(pos), stride = splat2(step);
-    int j = 0;
-    for (; j + 4 <= run; j += 4)
+    int j = begin;
+    for (; j + 4 <= end; j += 4)
     {
         const Double2 at01 = start + make2(j, j + 1) * stride;
         const Double2 at23 = start + make2(j + 2, j + 3) * stride;
@@ -88,7 +104,7 @@ void readInside(const float* points, double pos, double step, int run, float* ou
         if (!allSet4(ordered4(difference * zero4(), zero4()))) break;
         storeUnaligned(out + j, a + difference * fraction);
     }
-    for (; j < run; ++j)
+    for (; j < end; ++j)
     {
         const double at = pos + j * step;
         const int index = static_cast<int>(at);
@@ -96,7 +112,50 @@ void readInside(const float* points, double pos, double step, int run, float* ou
     }
 }
 
+// Steps up to this one cross a point interval in eight samples or more:
+// they are read an interval at a time, with its two points loaded once.
+constexpr double kLongestIntervalStep = 0.125;
+
 } // namespace
+
+void readMultiEnvTable(const float* points, double pos, double step, int run, float* out)
+{
+    if (step > kLongestIntervalStep)
+    {
+        readEach(points, pos, step, 0, run, out);
+        return;
+    }
+    const Double2 start = splat2(pos), stride = splat2(step);
+    int j = 0;
+    while (j < run)
+    {
+        const int index = static_cast<int>(pos + j * step);
+        const int end = samplesAtIndex(pos, step, j, index, run);
+        const float a = points[index], difference = points[index + 1] - a;
+        if (!std::isfinite(difference))
+        {
+            readEach(points, pos, step, j, end, out);
+            j = end;
+            continue;
+        }
+        // The scalar read's fraction (float)(at - index) and a + difference *
+        // fraction, four at a time.
+        // The sample numbers count on in double, exactly (they stay far
+        // below 2^53), instead of being converted anew.
+        const Double2 whole = splat2(index), four = splat2(4.0);
+        const Float4 first = splat(a), slope = splat(difference);
+        Double2 j01 = make2(j, j + 1), j23 = make2(j + 2, j + 3);
+        for (; j + 4 <= end; j += 4)
+        {
+            const Double2 at01 = start + j01 * stride, at23 = start + j23 * stride;
+            storeUnaligned(out + j, first + slope * narrow4(at01 - whole, at23 - whole));
+            j01 = j01 + four;
+            j23 = j23 + four;
+        }
+        for (; j < end; ++j)
+            out[j] = a + difference * static_cast<float>(pos + j * step - index);
+    }
+}
 
 MultiEnvPlayer::MultiEnvPlayer()
 {
@@ -204,7 +263,7 @@ void MultiEnvPlayer::render(int count)
             if (pos >= 0.0 && pos < kLastPoint && step < 1.0)
             {
                 const int run = samplesInside(pos, step, n - i);
-                readInside(points, pos, step, run, out + written);
+                readMultiEnvTable(points, pos, step, run, out + written);
                 written += run;
                 i += run;
                 pos += run * step;
