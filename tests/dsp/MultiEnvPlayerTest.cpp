@@ -709,7 +709,8 @@ float scalarRead(const float* points, double at)
     const float fraction = static_cast<float>(at - k);
     const float difference = points[k + 1] - points[k];
     if (std::isfinite(difference)) return points[k] + difference * fraction;
-    return static_cast<float>(points[k] + (static_cast<double>(points[k + 1]) - points[k]) * fraction);
+    return static_cast<float>(points[k] +
+                              (static_cast<double>(points[k + 1]) - points[k]) * fraction);
 }
 
 TEST_P(MultiEnvTableRead, EverySampleAsTheScalarRead)
@@ -720,14 +721,18 @@ TEST_P(MultiEnvTableRead, EverySampleAsTheScalarRead)
     {
         switch (c.table)
         {
-        case 0: points[i] = static_cast<float>(0.5 - 0.5 * std::cos(i * 0.05)); break;
+        case 0:
+            points[i] = static_cast<float>(0.5 - 0.5 * std::cos(i * 0.05));
+            break;
         case 1:
         {
             const float jagged[] = {0.75f, -0.0f, 1e-40f, 0.3f, 1.0f, 0.0f, -0.2f};
             points[i] = jagged[i % 7];
             break;
         }
-        default: points[i] = (i / 3) % 2 == 0 ? 3.4e38f : -3.4e38f; break;
+        default:
+            points[i] = (i / 3) % 2 == 0 ? 3.4e38f : -3.4e38f;
+            break;
         }
     }
     std::vector<float> out(c.run + 1, 12345.0f);

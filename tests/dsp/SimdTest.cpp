@@ -136,6 +136,19 @@ int32_t truncated(double a)
     return std::numeric_limits<int32_t>::min();
 }
 
+// An arithmetic result as the scalar operation gives it, bit for bit. A
+// NaN result matches any NaN: where two NaNs meet, the payload that comes
+// out depends on the operand order, which the compiler may swap in the
+// scalar reference (+ and * commute).
+bool sameResult(float got, float want)
+{
+    return (std::isnan(got) && std::isnan(want)) || bitsOf(got) == bitsOf(want);
+}
+bool sameDoubleResult(double got, double want)
+{
+    return (std::isnan(got) && std::isnan(want)) || bitsOf(got) == bitsOf(want);
+}
+
 std::string hexBits(float x)
 {
     char text[16];
@@ -198,7 +211,7 @@ TEST_P(Float4Helper, EachLaneAsTheScalarOperation)
         for (int l = 0; l < lanes; ++l)
         {
             const float expected = c.scalar(a[l], b[l]);
-            EXPECT_EQ(bitsOf(out[l]), bitsOf(expected))
+            EXPECT_PRED2(sameResult, out[l], expected)
                 << c.name << "(" << a[l] << " [" << hexBits(a[l]) << "], " << b[l] << " ["
                 << hexBits(b[l]) << "]) gave " << out[l];
         }
@@ -287,7 +300,7 @@ TEST(Float4Sum, AddsThePairsFirst)
     for (size_t i = 0; i + 3 < v.size(); ++i)
     {
         const float expected = (v[i] + v[i + 1]) + (v[i + 2] + v[i + 3]);
-        EXPECT_EQ(bitsOf(sum4(make4(v[i], v[i + 1], v[i + 2], v[i + 3]))), bitsOf(expected)) << i;
+        EXPECT_PRED2(sameResult, sum4(make4(v[i], v[i + 1], v[i + 2], v[i + 3])), expected) << i;
     }
 }
 
@@ -375,9 +388,9 @@ TEST_P(Double2Helper, EachLaneAsTheScalarOperation)
                 {
                     double out[2];
                     storeUnaligned2(out, c.vector(make2(a, b), make2(b, a)));
-                    EXPECT_EQ(bitsOf(out[0]), bitsOf(c.scalar(a, b)))
+                    EXPECT_PRED2(sameDoubleResult, out[0], c.scalar(a, b))
                         << c.name << "(" << a << ", " << b << ")";
-                    EXPECT_EQ(bitsOf(out[1]), bitsOf(c.scalar(b, a)))
+                    EXPECT_PRED2(sameDoubleResult, out[1], c.scalar(b, a))
                         << c.name << "(" << b << ", " << a << ")";
                 });
 }
@@ -504,7 +517,7 @@ TEST_P(LaneHelper, EachLaneAsTheScalarOperation)
         for (int l = 0; l < filled; ++l)
         {
             const float expected = c.op == LaneOp::Set ? a[0] : c.scalar(a[l], b[l]);
-            EXPECT_EQ(bitsOf(out[l]), bitsOf(expected))
+            EXPECT_PRED2(sameResult, out[l], expected)
                 << c.name << "(" << a[l] << " [" << hexBits(a[l]) << "], " << b[l] << " ["
                 << hexBits(b[l]) << "]) in lane " << l << " gave " << out[l];
         }
@@ -609,7 +622,7 @@ TEST_P(LaneWhole, ReadAtInterpolatesInEachLanesOwnTable)
             const float* t = pointers[l];
             const auto k = static_cast<int32_t>(at[l]);
             const float expected = t[k] + (t[k + 1] - t[k]) * (at[l] - static_cast<float>(k));
-            EXPECT_EQ(bitsOf(out[l]), bitsOf(expected))
+            EXPECT_PRED2(sameResult, out[l], expected)
                 << "lane " << l << " at " << at[l] << ": " << out[l] << " vs " << expected;
         }
     }
