@@ -5,6 +5,7 @@
 #include "dsp/Simd.h"
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -198,6 +199,10 @@ inline Lanes atLeast(const Lanes& a, const Lanes& b, const Lanes& mask) // mask 
 {
     return each([&](int k) { return mask.p[k] & greaterEqual2(a.p[k], b.p[k]); });
 }
+inline Lanes atLeast(const Lanes& a, const Lanes& b) // a >= b
+{
+    return each([&](int k) { return greaterEqual2(a.p[k], b.p[k]); });
+}
 inline Lanes atMost(const Lanes& a, const Lanes& b, const Lanes& mask) // mask and a <= b
 {
     return each([&](int k) { return mask.p[k] & lessEqual2(a.p[k], b.p[k]); });
@@ -223,26 +228,40 @@ bool any(const Lanes& mask)
         bits |= maskBits2(mask.p[k]);
     return bits != 0;
 }
+bool all(const Lanes& mask)
+{
+    int bits = 3;
+    for (int k = 0; k < kPairs; ++k)
+        bits &= maskBits2(mask.p[k]);
+    return bits == 3;
+}
 
 // One stage's step, next = level + (slope * level + offset) * coefficient:
 // the attack and decay approach a target (slope -1: -level + target is
 // target - level, exactly), the release aims below zero (slope -0.7,
-// offset -0.25).
+// offset -0.25). After a step a lane leaves its stage once sign * level >=
+// limit: the attack at its peak (level >= peak), the decay at the sustain
+// level (-level >= -sustain), the release at zero (-level >= 0); both
+// sides are negated exactly, and a held lane's limit, NaN, never holds.
 struct StageStep
 {
-    Lanes slope, offset, coefficient;
+    Lanes slope, offset, coefficient, moving, sign, limit;
 };
 
 // The step of each lane's stage; a lane that does not move keeps its own.
 StageStep stepsOf(const Lanes& attack, const Lanes& decay, const Lanes& release,
                   const Lanes& attackTarget, const Lanes& decayTarget, const Lanes& aCoef,
-                  const Lanes& dCoef, const Lanes& rCoef)
+                  const Lanes& dCoef, const Lanes& rCoef, const Lanes& top, const Lanes& sv)
 {
     const Lanes approach = attack | decay;
+    const Lanes never = set(std::numeric_limits<double>::quiet_NaN());
     return {
         pick(approach, set(-1.0), pick(release, set(-0.7), set(0.0))),
         pick(attack, attackTarget, pick(decay, decayTarget, pick(release, set(-0.25), set(0.0)))),
-        pick(attack, aCoef, pick(decay, dCoef, pick(release, rCoef, set(0.0))))};
+        pick(attack, aCoef, pick(decay, dCoef, pick(release, rCoef, set(0.0)))),
+        approach | release,
+        pick(attack, set(1.0), set(-1.0)),
+        pick(attack, top, pick(decay, set(0.0) - sv, pick(release, set(0.0), never)))};
 }
 
 // Renders up to eight envelopes; null entries are idle lanes.
@@ -251,6 +270,7 @@ void renderEight(Envelope* const* env, int count)
     double level[kLanes], peak[kLanes], attackCoef[kLanes], decayCoef[kLanes], releaseCoef[kLanes],
         sustainValue[kLanes], sustainOut[kLanes];
     double stage[5][kLanes] = {}; // one mask per stage, all bits set where the lane is in it
+    double unused[kLanes] = {};   // all bits set in the idle lanes
     double allBits;
     const uint64_t ones = ~uint64_t{0};
     std::memcpy(&allBits, &ones, sizeof allBits);
@@ -267,6 +287,7 @@ void renderEight(Envelope* const* env, int count)
         sustainValue[l] = e != nullptr ? static_cast<double>(e->sustain) * e->peak : 0.0;
         sustainOut[l] = static_cast<float>(sustainValue[l]);
         stage[st][l] = allBits;
+        if (e == nullptr) unused[l] = allBits;
     }
     Lanes attack = load(stage[EnvAttack]), decay = load(stage[EnvDecay]),
           sustain = load(stage[EnvSustain]), release = load(stage[EnvRelease]),
@@ -276,12 +297,25 @@ void renderEight(Envelope* const* env, int count)
                 rCoef = load(releaseCoef), sv = load(sustainValue), held = load(sustainOut);
     const Lanes attackTarget = top + set(0.01), decayTarget = sv - set(0.01);
     const Lanes zero = set(0.0), heldLevel = toFloat(sv);
-    StageStep step =
-        stepsOf(attack, decay, release, attackTarget, decayTarget, aCoef, dCoef, rCoef);
+    const Lanes idle = load(unused);
+    // Where every lane in use moves and none is held (the common case), the
+    // steps need no masks: an idle lane steps from 0 to 0 and never leaves
+    // its stage.
+    StageStep step;
+    bool allMoving = false, anyHeld = true;
+    const auto restep = [&]()
+    {
+        step = stepsOf(attack, decay, release, attackTarget, decayTarget, aCoef, dCoef, rCoef, top,
+                       sv);
+        allMoving = all(step.moving | idle);
+        anyHeld = any(sustain);
+    };
+    restep();
     // The decay's first check, that the level is already at the sustain
     // level, is made when a lane enters the decay: at the block's start or
     // from the attack.
     Lanes entering = decay;
+    bool lookBeforeSample = true;
     float* out[kLanes];
     for (int l = 0; l < kLanes; ++l)
         out[l] = env[l] != nullptr ? env[l]->output.out : nullptr;
@@ -292,41 +326,48 @@ void renderEight(Envelope* const* env, int count)
         Float4 rows[2][4];
         for (int j = 0; j < samples; ++j)
         {
-            // Stage changes before the sample: rare, so the steps are worked
-            // out anew only then.
-            const Lanes peaked = atLeast(x, top, attack);
-            const Lanes settled = atMost(x, sv, decay & entering);
-            const Lanes ended = atMost(x, zero, release);
-            if (any(peaked | settled | ended)) [[unlikely]]
+            // Stage changes before the sample, looked for at the block's
+            // start and after a step that may have ended a stage: rare, so
+            // the steps are worked out anew only then.
+            if (lookBeforeSample) [[unlikely]]
             {
-                x = pick(peaked, top, x);
-                attack = andNot(peaked, attack);
-                decay = decay | peaked;
-                const Lanes atSustain = atMost(x, sv, decay & (entering | peaked));
-                decay = andNot(atSustain, decay);
-                sustain = sustain | atSustain;
-                release = andNot(ended, release);
-                off = off | ended;
-                x = pick(ended, zero, x);
-                step =
-                    stepsOf(attack, decay, release, attackTarget, decayTarget, aCoef, dCoef, rCoef);
+                lookBeforeSample = false;
+                const Lanes peaked = atLeast(x, top, attack);
+                const Lanes settled = atMost(x, sv, decay & entering);
+                const Lanes ended = atMost(x, zero, release);
+                if (any(peaked | settled | ended))
+                {
+                    x = pick(peaked, top, x);
+                    attack = andNot(peaked, attack);
+                    decay = decay | peaked;
+                    const Lanes atSustain = atMost(x, sv, decay & (entering | peaked));
+                    decay = andNot(atSustain, decay);
+                    sustain = sustain | atSustain;
+                    release = andNot(ended, release);
+                    off = off | ended;
+                    x = pick(ended, zero, x);
+                    restep();
+                }
+                entering = zero;
             }
-            entering = zero;
 
-            const Lanes value = pick(sustain, held, x);
+            const Lanes value = anyHeld ? pick(sustain, held, x) : x;
             rows[0][j] = floats(value, 0);
             rows[1][j] = floats(value, 1);
 
             const Lanes next = toFloat(x + (step.slope * x + step.offset) * step.coefficient);
-            x = pick(attack | decay | release, next, x);
-            const Lanes reached = atMost(x, sv, decay);
-            if (any(reached)) [[unlikely]]
+            x = allMoving ? next : pick(step.moving, next, x);
+            if (any(atLeast(step.sign * x, step.limit))) [[unlikely]]
             {
-                x = pick(reached, heldLevel, x);
-                decay = andNot(reached, decay);
-                sustain = sustain | reached;
-                step =
-                    stepsOf(attack, decay, release, attackTarget, decayTarget, aCoef, dCoef, rCoef);
+                const Lanes reached = atMost(x, sv, decay);
+                if (any(reached))
+                {
+                    x = pick(reached, heldLevel, x);
+                    decay = andNot(reached, decay);
+                    sustain = sustain | reached;
+                    restep();
+                }
+                lookBeforeSample = true;
             }
         }
         for (int half = 0; half < 2; ++half)
