@@ -39,9 +39,21 @@ void ModDestinationWriter::writeConstant(ModDestination d, float value)
             out[i] += value;
 }
 
-void ModDestinationWriter::addConstant(ModDestination d, float value)
+void ModDestinationWriter::writeScaledWithOffset(ModDestination d, const float* source,
+                                                 float scale, float offset)
 {
+    const bool replace = begin(d);
     float* out = buffers[modIndex(d)].out;
-    for (int i = 0; i < n; ++i)
-        out[i] += value;
+    if (replace && scale == 1.0f)
+        for (int i = 0; i < n; ++i)
+            out[i] = source[i] + offset;
+    else if (replace)
+        for (int i = 0; i < n; ++i)
+            out[i] = source[i] * scale + offset;
+    else if (scale == 1.0f)
+        for (int i = 0; i < n; ++i)
+            out[i] = (out[i] + source[i]) + offset;
+    else
+        for (int i = 0; i < n; ++i)
+            out[i] = (out[i] + source[i] * scale) + offset;
 }

@@ -47,8 +47,9 @@ struct ModDestinationWriter
     // scale * source[i], or source[i] itself when scale is exactly 1.
     void writeScaled(ModDestination d, const float* source, float scale);
     void writeConstant(ModDestination d, float value);
-    // Adds value to every sample of a destination already written.
-    void addConstant(ModDestination d, float value);
+    // scale * source[i] + offset in one pass over the buffer: the sum of
+    // writeScaled(d, source, scale) and then offset, rounded in that order.
+    void writeScaledWithOffset(ModDestination d, const float* source, float scale, float offset);
 
 private:
     // Grows the buffer for n samples; true when the write replaces.
