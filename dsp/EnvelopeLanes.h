@@ -12,7 +12,7 @@
 
 // Envelopes in one group: four chains of two lanes on SSE2, of four on AVX2
 // (the chains' steps wait on one another; four chains keep the processor
-// busy).
+// busy; eight measured slower, with registers spilled and emptier groups).
 constexpr int kEnvelopeLanesSse2 = 8;
 constexpr int kEnvelopeLanesAvx2 = 16;
 
@@ -33,22 +33,21 @@ void renderEnvelopeLanesAvx2(Envelope* const* envelopes, int count);
 namespace
 {
 
-// The envelopes of a group as four chains of double lanes (chains of
-// dependent steps the processor overlaps), D::width lanes each: every
-// operation of render() applied to each lane, in double where render()
-// works in double and rounded to float where it stores a level.
-constexpr int kChains = 4;
-
+// The envelopes of a group as chains of double lanes (chains of dependent
+// steps the processor overlaps), D::width lanes each: every operation of
+// render() applied to each lane, in double where render() works in double
+// and rounded to float where it stores a level.
 template <typename D> struct Lanes
 {
-    static constexpr int count = kChains * D::width;
-    typename D::V p[kChains];
+    static constexpr int count = D::width == 2 ? kEnvelopeLanesSse2 : kEnvelopeLanesAvx2;
+    static constexpr int chains = count / D::width;
+    typename D::V p[chains];
 };
 
 template <typename D, typename Op> inline Lanes<D> each(Op op)
 {
     Lanes<D> r;
-    for (int k = 0; k < kChains; ++k)
+    for (int k = 0; k < Lanes<D>::chains; ++k)
         r.p[k] = op(k);
     return r;
 }
@@ -62,7 +61,7 @@ template <typename D> inline Lanes<D> load(const double* v)
 }
 template <typename D> inline void store(double* v, const Lanes<D>& a)
 {
-    for (int k = 0; k < kChains; ++k)
+    for (int k = 0; k < Lanes<D>::chains; ++k)
         D::storeUnaligned(v + D::width * k, a.p[k]);
 }
 template <typename D> inline Lanes<D> operator+(const Lanes<D>& a, const Lanes<D>& b)
@@ -123,7 +122,7 @@ template <typename D> inline Float4 floats(const Lanes<D>& a, int quarter)
 template <typename D> inline bool any(const Lanes<D>& mask)
 {
     int bits = 0;
-    for (int k = 0; k < kChains; ++k)
+    for (int k = 0; k < Lanes<D>::chains; ++k)
         bits |= D::maskBits(mask.p[k]);
     return bits != 0;
 }
@@ -131,7 +130,7 @@ template <typename D> inline bool all(const Lanes<D>& mask)
 {
     constexpr int full = (1 << D::width) - 1;
     int bits = full;
-    for (int k = 0; k < kChains; ++k)
+    for (int k = 0; k < Lanes<D>::chains; ++k)
         bits &= D::maskBits(mask.p[k]);
     return bits == full;
 }

@@ -2,6 +2,10 @@
 // buffers. Within one render the first write to a destination
 // replaces the buffer's content and every later write adds
 // to it; a destination nobody wrote reads as absent (a null buffer).
+// The filter bank's inputs (cutoffs, resonances, filter mix and pan) are
+// read only at its control steps, every kFilterBankControlStep samples
+// from the first: only those samples of them are written, the others hold
+// whatever they held.
 #pragma once
 
 #include "dsp/Buffers.h"

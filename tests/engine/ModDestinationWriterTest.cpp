@@ -2,7 +2,10 @@
 // stands for, writeScaled and then the offset added to every sample: bit
 // for bit, as the first write of a destination and on top of an earlier
 // one, for a scale of exactly 1 (a plain copy in writeScaled) and others,
-// over samples with signed zeros, denormals and large values.
+// over samples with signed zeros, denormals and large values; for a
+// destination read at every sample and for one the filter bank reads only
+// at its control steps, where only those samples count.
+#include "dsp/VoiceFilterBank.h"
 #include "engine/ModMatrix.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@ namespace
 struct OffsetCase
 {
     const char* name;
+    ModDestination target;
     bool onTopOfAnEarlierWrite;
     float scale;
     float offset;
@@ -41,7 +45,8 @@ TEST_P(ScaledWithOffset, AsTheScaledWriteThenTheOffset)
     const int n = static_cast<int>(source.size());
     ModBuffer fusedBuffers[kNumModDestinations], stepBuffers[kNumModDestinations];
     ModDestinationWriter fused(fusedBuffers, n), steps(stepBuffers, n);
-    constexpr ModDestination kTarget = ModDestination::Clone2;
+    const ModDestination kTarget = c.target;
+    const bool sparse = kTarget == ModDestination::Cutoff;
     if (c.onTopOfAnEarlierWrite)
     {
         fused.writeScaled(kTarget, earlier.data(), 1.0f);
@@ -54,19 +59,21 @@ TEST_P(ScaledWithOffset, AsTheScaledWriteThenTheOffset)
         stepped[i] += c.offset;
 
     ASSERT_TRUE(fused.isWritten(kTarget));
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; i += sparse ? kFilterBankControlStep : 1)
         EXPECT_EQ(std::bit_cast<uint32_t>(fused.buffer(kTarget)[i]),
                   std::bit_cast<uint32_t>(stepped[i]))
             << "sample " << i << ": " << fused.buffer(kTarget)[i] << " vs " << stepped[i];
 }
 
 const OffsetCase kOffsetCases[] = {
-    {"FirstWriteScaleOne", false, 1.0f, -0.5f},
-    {"FirstWriteScaled", false, 0.3f, -0.15f},
-    {"FirstWriteNegativeScale", false, -2.0f, 1.0f},
-    {"OnTopScaleOne", true, 1.0f, -0.5f},
-    {"OnTopScaled", true, 0.7f, -0.35f},
-    {"OnTopZeroOffset", true, 0.5f, -0.0f},
+    {"FirstWriteScaleOne", ModDestination::Clone2, false, 1.0f, -0.5f},
+    {"FirstWriteScaled", ModDestination::Clone2, false, 0.3f, -0.15f},
+    {"FirstWriteNegativeScale", ModDestination::Clone2, false, -2.0f, 1.0f},
+    {"OnTopScaleOne", ModDestination::Clone2, true, 1.0f, -0.5f},
+    {"OnTopScaled", ModDestination::Clone2, true, 0.7f, -0.35f},
+    {"OnTopZeroOffset", ModDestination::Clone2, true, 0.5f, -0.0f},
+    {"ControlStepsFirstWrite", ModDestination::Cutoff, false, 0.3f, -0.15f},
+    {"ControlStepsOnTop", ModDestination::Cutoff, true, 1.0f, -0.5f},
 };
 
 INSTANTIATE_TEST_SUITE_P(Writer, ScaledWithOffset, ::testing::ValuesIn(kOffsetCases),
