@@ -4,7 +4,18 @@
 
 namespace
 {
-// The filter bank reads these at its control steps alone.
+// write(i) for every sample of the destination that is read.
+template <typename Write> inline void forEachReadSample(ModDestination d, int n, Write write)
+{
+    if (readAtControlStepsOnly(d))
+        for (int i = 0; i < n; i += kFilterBankControlStep)
+            write(i);
+    else
+        for (int i = 0; i < n; ++i)
+            write(i);
+}
+} // namespace
+
 bool readAtControlStepsOnly(ModDestination d)
 {
     switch (d)
@@ -20,18 +31,6 @@ bool readAtControlStepsOnly(ModDestination d)
         return false;
     }
 }
-
-// write(i) for every sample of the destination that is read.
-template <typename Write> inline void forEachReadSample(ModDestination d, int n, Write write)
-{
-    if (readAtControlStepsOnly(d))
-        for (int i = 0; i < n; i += kFilterBankControlStep)
-            write(i);
-    else
-        for (int i = 0; i < n; ++i)
-            write(i);
-}
-} // namespace
 
 bool ModDestinationWriter::begin(ModDestination d)
 {

@@ -29,6 +29,10 @@ inline bool modSlotComplete(int source, int destination)
            destination < kNumModDestinations;
 }
 
+// The destinations the filter bank reads only at its control steps (the
+// cutoffs, resonances, filter mix and pan).
+bool readAtControlStepsOnly(ModDestination d);
+
 // Writes destinations for one voice render of n host samples.
 struct ModDestinationWriter
 {
