@@ -546,6 +546,8 @@ TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
         {"base frequency", 1.7f, kN, 44100, 300.0f},
         {"cycle length", 1.0f, 1000, 44100, 15000.0f},
         {"sample rate", 1.0f, kN, 96000, 300.0f},
+        // Held at half the cycle at both rates: only the sync period moves.
+        {"sample rate, increment at its limit", 1.0f, kN, 96000, 60000.0f},
     };
     for (const Change& change : changes)
     {
