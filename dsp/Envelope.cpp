@@ -5,7 +5,6 @@
 #include "dsp/Simd.h"
 
 #include <cstring>
-#include <emmintrin.h>
 
 namespace
 {
@@ -148,7 +147,7 @@ constexpr int kLanes = 2 * kPairs;
 
 struct Lanes
 {
-    __m128d p[kPairs];
+    Double2 p[kPairs];
 };
 
 template <typename Op> inline Lanes each(Op op)
@@ -160,69 +159,68 @@ template <typename Op> inline Lanes each(Op op)
 }
 inline Lanes set(double x)
 {
-    return each([x](int) { return _mm_set1_pd(x); });
+    return each([x](int) { return splat2(x); });
 }
 inline Lanes load(const double* v)
 {
-    return each([v](int k) { return _mm_loadu_pd(v + 2 * k); });
+    return each([v](int k) { return loadUnaligned2(v + 2 * k); });
 }
 inline void store(double* v, const Lanes& a)
 {
     for (int k = 0; k < kPairs; ++k)
-        _mm_storeu_pd(v + 2 * k, a.p[k]);
+        storeUnaligned2(v + 2 * k, a.p[k]);
 }
 inline Lanes operator+(const Lanes& a, const Lanes& b)
 {
-    return each([&](int k) { return _mm_add_pd(a.p[k], b.p[k]); });
+    return each([&](int k) { return a.p[k] + b.p[k]; });
 }
 inline Lanes operator*(const Lanes& a, const Lanes& b)
 {
-    return each([&](int k) { return _mm_mul_pd(a.p[k], b.p[k]); });
+    return each([&](int k) { return a.p[k] * b.p[k]; });
 }
 inline Lanes operator-(const Lanes& a, const Lanes& b)
 {
-    return each([&](int k) { return _mm_sub_pd(a.p[k], b.p[k]); });
+    return each([&](int k) { return a.p[k] - b.p[k]; });
 }
 inline Lanes operator&(const Lanes& a, const Lanes& b)
 {
-    return each([&](int k) { return _mm_and_pd(a.p[k], b.p[k]); });
+    return each([&](int k) { return a.p[k] & b.p[k]; });
 }
 inline Lanes operator|(const Lanes& a, const Lanes& b)
 {
-    return each([&](int k) { return _mm_or_pd(a.p[k], b.p[k]); });
+    return each([&](int k) { return a.p[k] | b.p[k]; });
 }
 inline Lanes andNot(const Lanes& a, const Lanes& b) // b and not a
 {
-    return each([&](int k) { return _mm_andnot_pd(a.p[k], b.p[k]); });
+    return each([&](int k) { return andNot(a.p[k], b.p[k]); });
 }
 inline Lanes atLeast(const Lanes& a, const Lanes& b, const Lanes& mask) // mask and a >= b
 {
-    return each([&](int k) { return _mm_and_pd(mask.p[k], _mm_cmpge_pd(a.p[k], b.p[k])); });
+    return each([&](int k) { return mask.p[k] & greaterEqual2(a.p[k], b.p[k]); });
 }
 inline Lanes atMost(const Lanes& a, const Lanes& b, const Lanes& mask) // mask and a <= b
 {
-    return each([&](int k) { return _mm_and_pd(mask.p[k], _mm_cmple_pd(a.p[k], b.p[k])); });
+    return each([&](int k) { return mask.p[k] & lessEqual2(a.p[k], b.p[k]); });
 }
 inline Lanes pick(const Lanes& mask, const Lanes& a, const Lanes& b) // mask ? a : b
 {
-    return each([&](int k)
-                { return _mm_or_pd(_mm_and_pd(mask.p[k], a.p[k]), _mm_andnot_pd(mask.p[k], b.p[k])); });
+    return each([&](int k) { return select2(mask.p[k], a.p[k], b.p[k]); });
 }
 // Rounded to float as a stored level is, and back.
 inline Lanes toFloat(const Lanes& a)
 {
-    return each([&](int k) { return _mm_cvtps_pd(_mm_cvtpd_ps(a.p[k])); });
+    return each([&](int k) { return roundToFloat2(a.p[k]); });
 }
 // Lanes 4 * half to 4 * half + 3 as floats.
-inline __m128 floats(const Lanes& a, int half)
+inline Float4 floats(const Lanes& a, int half)
 {
-    return _mm_movelh_ps(_mm_cvtpd_ps(a.p[2 * half]), _mm_cvtpd_ps(a.p[2 * half + 1]));
+    return narrow4(a.p[2 * half], a.p[2 * half + 1]);
 }
 bool any(const Lanes& mask)
 {
     int bits = 0;
     for (int k = 0; k < kPairs; ++k)
-        bits |= _mm_movemask_pd(mask.p[k]);
+        bits |= maskBits2(mask.p[k]);
     return bits != 0;
 }
 
@@ -241,16 +239,17 @@ StageStep stepsOf(const Lanes& attack, const Lanes& decay, const Lanes& release,
                   const Lanes& dCoef, const Lanes& rCoef)
 {
     const Lanes approach = attack | decay;
-    return {pick(approach, set(-1.0), pick(release, set(-0.7), set(0.0))),
-            pick(attack, attackTarget, pick(decay, decayTarget, pick(release, set(-0.25), set(0.0)))),
-            pick(attack, aCoef, pick(decay, dCoef, pick(release, rCoef, set(0.0))))};
+    return {
+        pick(approach, set(-1.0), pick(release, set(-0.7), set(0.0))),
+        pick(attack, attackTarget, pick(decay, decayTarget, pick(release, set(-0.25), set(0.0)))),
+        pick(attack, aCoef, pick(decay, dCoef, pick(release, rCoef, set(0.0))))};
 }
 
 // Renders up to eight envelopes; null entries are idle lanes.
 void renderEight(Envelope* const* env, int count)
 {
-    double level[kLanes], peak[kLanes], attackCoef[kLanes], decayCoef[kLanes],
-        releaseCoef[kLanes], sustainValue[kLanes], sustainOut[kLanes];
+    double level[kLanes], peak[kLanes], attackCoef[kLanes], decayCoef[kLanes], releaseCoef[kLanes],
+        sustainValue[kLanes], sustainOut[kLanes];
     double stage[5][kLanes] = {}; // one mask per stage, all bits set where the lane is in it
     double allBits;
     const uint64_t ones = ~uint64_t{0};
@@ -277,7 +276,8 @@ void renderEight(Envelope* const* env, int count)
                 rCoef = load(releaseCoef), sv = load(sustainValue), held = load(sustainOut);
     const Lanes attackTarget = top + set(0.01), decayTarget = sv - set(0.01);
     const Lanes zero = set(0.0), heldLevel = toFloat(sv);
-    StageStep step = stepsOf(attack, decay, release, attackTarget, decayTarget, aCoef, dCoef, rCoef);
+    StageStep step =
+        stepsOf(attack, decay, release, attackTarget, decayTarget, aCoef, dCoef, rCoef);
     // The decay's first check, that the level is already at the sustain
     // level, is made when a lane enters the decay: at the block's start or
     // from the attack.
@@ -308,14 +308,14 @@ void renderEight(Envelope* const* env, int count)
                 release = andNot(ended, release);
                 off = off | ended;
                 x = pick(ended, zero, x);
-                step = stepsOf(attack, decay, release, attackTarget, decayTarget, aCoef, dCoef,
-                               rCoef);
+                step =
+                    stepsOf(attack, decay, release, attackTarget, decayTarget, aCoef, dCoef, rCoef);
             }
             entering = zero;
 
             const Lanes value = pick(sustain, held, x);
-            rows[0][j].v = floats(value, 0);
-            rows[1][j].v = floats(value, 1);
+            rows[0][j] = floats(value, 0);
+            rows[1][j] = floats(value, 1);
 
             const Lanes next = toFloat(x + (step.slope * x + step.offset) * step.coefficient);
             x = pick(attack | decay | release, next, x);
@@ -325,8 +325,8 @@ void renderEight(Envelope* const* env, int count)
                 x = pick(reached, heldLevel, x);
                 decay = andNot(reached, decay);
                 sustain = sustain | reached;
-                step = stepsOf(attack, decay, release, attackTarget, decayTarget, aCoef, dCoef,
-                               rCoef);
+                step =
+                    stepsOf(attack, decay, release, attackTarget, decayTarget, aCoef, dCoef, rCoef);
             }
         }
         for (int half = 0; half < 2; ++half)

@@ -66,3 +66,10 @@ struct MultiEnvPlayer
     // 1 when the file was opened and read (a short file fills what it holds).
     int load(const char* name);
 };
+
+// out[j] = the table interpolated at pos + j step (double) for j below run,
+// every position inside the table (0 <= position < 255) and step from 0 to
+// below 1: points[k] + (points[k + 1] - points[k]) * (float)(position - k)
+// with k = (int)position, the difference worked in double where it
+// overflows the float. MultiEnvPlayer::render reads the table with it.
+void readMultiEnvTable(const float* points, double pos, double step, int run, float* out);

@@ -28,7 +28,9 @@ struct Lanes8
     static V lessEqual(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_LE_OS); }
     static V greaterThan(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_GT_OS); }
     static V greaterEqual(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_GE_OS); }
-    static V select(V mask, V a, V b) { return _mm256_blendv_ps(b, a, mask); } // mask ? a : b
+    // mask ? a : b, by each lane's sign bit: the same as Lanes4::select for
+    // the masks the comparisons give (all bits set or none).
+    static V select(V mask, V a, V b) { return _mm256_blendv_ps(b, a, mask); }
     static V truncate(V a) { return _mm256_cvtepi32_ps(_mm256_cvttps_epi32(a)); }
     // The lanes' wave tables, one per lane, held for a run of reads.
     struct Tables
