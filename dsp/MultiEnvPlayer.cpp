@@ -66,44 +66,100 @@ int samplesInside(double pos, double step, int most)
     return run;
 }
 
-// out[j] = the table interpolated at pos + j step for j below run, all
-// positions inside the table: four at a time with the scalar steps' double
-// positions and float interpolation, lane by lane.
-void readInside(const float* points, double pos, double step, int run, float* out)
+// The samples from j on, up to run, whose positions pos + i * step lie in
+// the point interval that sample j starts in; at least one. The positions
+// rise with i, so the count from the division is moved until its last
+// position is the last one inside.
+int samplesAtIndex(double pos, double step, int j, int index, int run)
 {
-    const float* const tables[2] = {points, points};
-    const __m128d start = _mm_set1_pd(pos), stride = _mm_set1_pd(step);
-    int j = 0;
-    for (; j + 4 <= run; j += 4)
-    {
-        const __m128d at01 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(j, j + 1), stride));
-        const __m128d at23 = _mm_add_pd(start, _mm_mul_pd(_mm_setr_pd(j + 2, j + 3), stride));
-        const __m128i index01 = _mm_cvttpd_epi32(at01), index23 = _mm_cvttpd_epi32(at23);
-        const __m128 fraction = _mm_movelh_ps(
-            _mm_cvtpd_ps(_mm_sub_pd(at01, _mm_cvtepi32_pd(index01))),
-            _mm_cvtpd_ps(_mm_sub_pd(at23, _mm_cvtepi32_pd(index23))));
-        int32_t k[4];
-        Lanes4::indices(_mm_unpacklo_epi64(index01, index23), k);
-        const __m128 low = Lanes4::pairs(tables, k), high = Lanes4::pairs(tables, k + 2);
-        const __m128 a = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 b = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 difference = _mm_sub_ps(b, a);
-        // A difference times zero is NaN only where the difference overflowed:
-        // those four take the scalar path, which works them in double.
-        const __m128 finite = _mm_cmpord_ps(_mm_mul_ps(difference, _mm_setzero_ps()),
-                                            _mm_setzero_ps());
-        if (_mm_movemask_ps(finite) != 0xF) break;
-        _mm_storeu_ps(out + j, _mm_add_ps(a, _mm_mul_ps(difference, fraction)));
-    }
-    for (; j < run; ++j)
-    {
-        const double at = pos + j * step;
-        const int index = static_cast<int>(at);
-        out[j] = between(points[index], points[index + 1], static_cast<float>(at - index));
-    }
+    const double room = (index + 1 - (pos + j * step)) / step;
+    int end = room < run - j ? j + static_cast<int>(room) : run;
+    if (end <= j) end = j + 1;
+    while (end > j + 1 && static_cast<int>(pos + (end - 1) * step) != index)
+        --end;
+    while (end < run && static_cast<int>(pos + end * step) == index)
+        ++end;
+    return end;
 }
 
+// The table interpolated at a position inside it, as readMultiEnvTable
+// reads each of its samples.
+float readAt(const float* points, double at)
+{
+    const int index = static_cast<int>(at);
+    return between(points[index], points[index + 1], static_cast<float>(at - index));
+}
+
+// out[j] = the table interpolated at pos + j step for j from begin below
+// end: four at a time with the scalar steps' double positions and float
+// interpolation, lane by lane.
+void readEach(const float* points, double pos, double step, int begin, int end, float* out)
+{
+    const Double2 start = splat2(pos), stride = splat2(step);
+    int j = begin;
+    for (; j + 4 <= end; j += 4)
+    {
+        const Double2 at01 = start + make2(j, j + 1) * stride;
+        const Double2 at23 = start + make2(j + 2, j + 3) * stride;
+        int32_t k[4];
+        truncateToInts(at01, at23, k);
+        const Float4 fraction = narrow4(at01 - truncate2(at01), at23 - truncate2(at23));
+        Float4 a, b;
+        loadPairs(points, k, a, b);
+        const Float4 difference = b - a;
+        // A difference times zero is NaN only where the difference overflowed:
+        // those four take the scalar path, which works them in double.
+        if (!allSet4(ordered4(difference * zero4(), zero4()))) break;
+        storeUnaligned(out + j, a + difference * fraction);
+    }
+    for (; j < end; ++j)
+        out[j] = readAt(points, pos + j * step);
+}
+
+// Steps up to this one cross a point interval in eight samples or more:
+// they are read an interval at a time, with its two points loaded once.
+constexpr double kLongestIntervalStep = 0.125;
+
 } // namespace
+
+void readMultiEnvTable(const float* points, double pos, double step, int run, float* out)
+{
+    if (step > kLongestIntervalStep)
+    {
+        readEach(points, pos, step, 0, run, out);
+        return;
+    }
+    const Double2 start = splat2(pos), stride = splat2(step);
+    int j = 0;
+    while (j < run)
+    {
+        const int index = static_cast<int>(pos + j * step);
+        const int end = samplesAtIndex(pos, step, j, index, run);
+        const float a = points[index], difference = points[index + 1] - a;
+        if (!std::isfinite(difference))
+        {
+            readEach(points, pos, step, j, end, out);
+            j = end;
+            continue;
+        }
+        // The scalar read's fraction (float)(at - index) and a + difference *
+        // fraction, four at a time.
+        // The sample numbers count on in double, exactly (they stay far
+        // below 2^53), instead of being converted anew.
+        const Double2 whole = splat2(index), four = splat2(4.0);
+        const Float4 first = splat(a), slope = splat(difference);
+        Double2 j01 = make2(j, j + 1), j23 = make2(j + 2, j + 3);
+        for (; j + 4 <= end; j += 4)
+        {
+            const Double2 at01 = start + j01 * stride, at23 = start + j23 * stride;
+            storeUnaligned(out + j, first + slope * narrow4(at01 - whole, at23 - whole));
+            j01 = j01 + four;
+            j23 = j23 + four;
+        }
+        for (; j < end; ++j)
+            out[j] = a + difference * static_cast<float>(pos + j * step - index);
+    }
+}
 
 MultiEnvPlayer::MultiEnvPlayer()
 {
@@ -150,7 +206,7 @@ void MultiEnvPlayer::trigger(float startPhase)
     released = 0;
 }
 
-void MultiEnvPlayer::render(int count)
+void MultiEnvPlayer::render(int count, int stride)
 {
     const float* points = table;
     if (points == nullptr || count <= 0) return;
@@ -211,7 +267,11 @@ void MultiEnvPlayer::render(int count)
             if (pos >= 0.0 && pos < kLastPoint && step < 1.0)
             {
                 const int run = samplesInside(pos, step, n - i);
-                readInside(points, pos, step, run, out + written);
+                if (stride > 1)
+                    for (int j = (stride - written % stride) % stride; j < run; j += stride)
+                        out[written + j] = readAt(points, pos + j * step);
+                else
+                    readMultiEnvTable(points, pos, step, run, out + written);
                 written += run;
                 i += run;
                 pos += run * step;

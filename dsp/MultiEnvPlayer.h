@@ -48,7 +48,10 @@ struct MultiEnvPlayer
     void copyFrom(const MultiEnvPlayer& source);
     void trigger(float phase);
     // Writes count values into output; a player without a table does nothing.
-    void render(int count);
+    // With a stride above 1 only the values at multiples of it are sure to
+    // be written (for an output read only there); the others may keep
+    // what they held. The play position moves the same either way.
+    void render(int count, int stride = 1);
     // "%.3f B" beats when synced, else "%.3f" seconds, within size chars.
     void lengthText(char* text, size_t size) const;
 
@@ -66,3 +69,10 @@ struct MultiEnvPlayer
     // 1 when the file was opened and read (a short file fills what it holds).
     int load(const char* name);
 };
+
+// out[j] = the table interpolated at pos + j step (double) for j below run,
+// every position inside the table (0 <= position < 255) and step from 0 to
+// below 1: points[k] + (points[k + 1] - points[k]) * (float)(position - k)
+// with k = (int)position, the difference worked in double where it
+// overflows the float. MultiEnvPlayer::render reads the table with it.
+void readMultiEnvTable(const float* points, double pos, double step, int run, float* out);

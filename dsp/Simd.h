@@ -48,9 +48,11 @@ inline Float4 select(Float4 mask, Float4 a, Float4 b)
     return {_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))};
 }
 
-// (float)(int32_t)a: truncation toward zero, for |a| below 2^31.
+// (float)(int32_t)a: truncation toward zero, for |a| below 2^31 (NaN and
+// values out of that range give -2^31).
 inline Float4 truncate4(Float4 a) { return {_mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))}; }
-// out[i] = (int32_t)a[i], truncated toward zero; out is 16-byte aligned.
+// out[i] = (int32_t)a[i], truncated toward zero (-2^31 where a[i] is NaN
+// or out of range); out is 16-byte aligned.
 inline void storeTruncated(int32_t* out, Float4 a)
 {
     _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a.v));
@@ -80,7 +82,7 @@ inline float lane(Float4 a, int i)
     _mm_store_ps(tmp, a.v);
     return tmp[i];
 }
-// a[0] + a[1] + a[2] + a[3]
+// (a[0] + a[1]) + (a[2] + a[3]): the pairs are added first.
 inline float sum4(Float4 a)
 {
     alignas(16) float tmp[4];
@@ -185,4 +187,87 @@ struct Lanes4
     static V both(V a, V b) { return _mm_and_ps(a, b); } // mask and mask
     // Rows become columns: afterwards rows[L] holds lane L of the inputs.
     static void transpose(V rows[width]) { _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]); }
+};
+
+// Where neither a nor b is NaN: all bits set, else zero.
+inline Float4 ordered4(Float4 a, Float4 b) { return {_mm_cmpord_ps(a.v, b.v)}; }
+// True when every lane of the mask has all bits set (a comparison's mask).
+inline bool allSet4(Float4 mask) { return _mm_movemask_ps(mask.v) == 0xF; }
+
+// Two double lanes beside the four float ones, for chains that work in
+// double and store floats (the envelopes' levels, table positions). Every
+// helper has the scalar meaning in its comment, per lane, rounded as the
+// scalar double operation rounds.
+struct Double2
+{
+    __m128d v;
+};
+
+inline Double2 splat2(double x) { return {_mm_set1_pd(x)}; }                 // (x, x)
+inline Double2 make2(double a, double b) { return {_mm_setr_pd(a, b)}; }     // (a, b)
+inline Double2 loadUnaligned2(const double* p) { return {_mm_loadu_pd(p)}; } // p[0..1]
+inline void storeUnaligned2(double* p, Double2 a) { _mm_storeu_pd(p, a.v); }
+
+inline Double2 operator+(Double2 a, Double2 b) { return {_mm_add_pd(a.v, b.v)}; }
+inline Double2 operator-(Double2 a, Double2 b) { return {_mm_sub_pd(a.v, b.v)}; }
+inline Double2 operator*(Double2 a, Double2 b) { return {_mm_mul_pd(a.v, b.v)}; }
+
+// Masks: all bits set where the comparison holds, zero where not (NaN
+// never compares).
+inline Double2 lessEqual2(Double2 a, Double2 b) { return {_mm_cmple_pd(a.v, b.v)}; }
+inline Double2 greaterEqual2(Double2 a, Double2 b) { return {_mm_cmpge_pd(a.v, b.v)}; }
+// Bit by bit: a & b, a | b, and b & ~a.
+inline Double2 operator&(Double2 a, Double2 b) { return {_mm_and_pd(a.v, b.v)}; }
+inline Double2 operator|(Double2 a, Double2 b) { return {_mm_or_pd(a.v, b.v)}; }
+inline Double2 andNot(Double2 a, Double2 b) { return {_mm_andnot_pd(a.v, b.v)}; }
+// mask ? a : b, lane by lane.
+inline Double2 select2(Double2 mask, Double2 a, Double2 b)
+{
+    return {_mm_or_pd(_mm_and_pd(mask.v, a.v), _mm_andnot_pd(mask.v, b.v))};
+}
+// One bit per lane, lane 0 the lowest: the lane's sign bit (set in a mask
+// lane with all bits set).
+inline int maskBits2(Double2 mask) { return _mm_movemask_pd(mask.v); }
+
+// (double)(float)a: rounded to float (to nearest, ties to even) and back.
+inline Double2 roundToFloat2(Double2 a) { return {_mm_cvtps_pd(_mm_cvtpd_ps(a.v))}; }
+// ((float)low[0], (float)low[1], (float)high[0], (float)high[1]).
+inline Float4 narrow4(Double2 low, Double2 high)
+{
+    return {_mm_movelh_ps(_mm_cvtpd_ps(low.v), _mm_cvtpd_ps(high.v))};
+}
+// (double)(int32_t)a: truncation toward zero, for |a| below 2^31 (NaN and
+// values out of that range give -2^31).
+inline Double2 truncate2(Double2 a) { return {_mm_cvtepi32_pd(_mm_cvttpd_epi32(a.v))}; }
+// k = ((int32_t)low[0], (int32_t)low[1], (int32_t)high[0],
+// (int32_t)high[1]), truncated as truncate2 truncates.
+inline void truncateToInts(Double2 low, Double2 high, int32_t k[4])
+{
+    Lanes4::indices(_mm_unpacklo_epi64(_mm_cvttpd_epi32(low.v), _mm_cvttpd_epi32(high.v)), k);
+}
+
+// Two double lanes in the interface of the double-lane kernels (the
+// envelopes), which DoubleLanesAvx2 in dsp/SimdAvx2.h shares: the Double2
+// helpers above, each with the scalar meaning given there.
+struct DoubleLanesSse2
+{
+    static constexpr int width = 2;
+    using V = Double2;
+
+    static V set(double x) { return splat2(x); }
+    static V loadUnaligned(const double* p) { return loadUnaligned2(p); }
+    static void storeUnaligned(double* p, V a) { storeUnaligned2(p, a); }
+    static V add(V a, V b) { return a + b; }
+    static V sub(V a, V b) { return a - b; }
+    static V mul(V a, V b) { return a * b; }
+    static V both(V a, V b) { return a & b; }             // a & b
+    static V either(V a, V b) { return a | b; }           // a | b
+    static V andNot(V a, V b) { return ::andNot(a, b); } // b & ~a
+    static V lessEqual(V a, V b) { return lessEqual2(a, b); }
+    static V greaterEqual(V a, V b) { return greaterEqual2(a, b); }
+    static V select(V mask, V a, V b) { return select2(mask, a, b); } // mask ? a : b
+    static V roundToFloat(V a) { return roundToFloat2(a); }          // (double)(float)a
+    static int maskBits(V mask) { return maskBits2(mask); }
+    // (float) of the four lanes of v[0] and v[1], in that order.
+    static Float4 narrowFour(const V* v) { return narrow4(v[0], v[1]); }
 };

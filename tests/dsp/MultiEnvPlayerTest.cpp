@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -676,3 +677,176 @@ TEST_F(MultiEnv, HugePointsInTheTableGiveFiniteOutput)
                 ASSERT_TRUE(std::isfinite(v)) << hz << " Hz, looped " << int(looped) << ": " << v;
         }
 }
+
+// The table reads inside the table against the scalar interpolation at
+// each position pos + j step: smooth and jagged tables, neighbours whose
+// difference overflows, runs that cross many point intervals or stay in
+// one, steps on both sides of the switch between reading an interval at a
+// time and reading each sample, and runs that end at the last position.
+namespace
+{
+struct TableReadCase
+{
+    const char* name;
+    double pos;
+    double step;
+    int run;
+    int table; // 0 smooth, 1 jagged with denormals and -0, 2 near the float limits
+};
+
+void PrintTo(const TableReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct MultiEnvTableRead : ::testing::TestWithParam<TableReadCase>
+{
+};
+
+float scalarRead(const float* points, double at)
+{
+    const int k = static_cast<int>(at);
+    const float fraction = static_cast<float>(at - k);
+    const float difference = points[k + 1] - points[k];
+    if (std::isfinite(difference)) return points[k] + difference * fraction;
+    return static_cast<float>(points[k] +
+                              (static_cast<double>(points[k + 1]) - points[k]) * fraction);
+}
+
+TEST_P(MultiEnvTableRead, EverySampleAsTheScalarRead)
+{
+    const TableReadCase& c = GetParam();
+    float points[kMultiEnvPoints];
+    for (int i = 0; i < kMultiEnvPoints; ++i)
+    {
+        switch (c.table)
+        {
+        case 0:
+            points[i] = static_cast<float>(0.5 - 0.5 * std::cos(i * 0.05));
+            break;
+        case 1:
+        {
+            const float jagged[] = {0.75f, -0.0f, 1e-40f, 0.3f, 1.0f, 0.0f, -0.2f};
+            points[i] = jagged[i % 7];
+            break;
+        }
+        default:
+            points[i] = (i / 3) % 2 == 0 ? 3.4e38f : -3.4e38f;
+            break;
+        }
+    }
+    std::vector<float> out(c.run + 1, 12345.0f);
+    readMultiEnvTable(points, c.pos, c.step, c.run, out.data());
+    for (int j = 0; j < c.run; ++j)
+    {
+        const double at = c.pos + j * c.step;
+        ASSERT_LT(at, kMultiEnvPoints - 1) << "the case reads outside the table";
+        EXPECT_EQ(std::bit_cast<uint32_t>(out[j]), std::bit_cast<uint32_t>(scalarRead(points, at)))
+            << "sample " << j << " at " << at << ": " << out[j] << " vs " << scalarRead(points, at);
+    }
+    EXPECT_EQ(out[c.run], 12345.0f) << "wrote past the run";
+}
+
+// The run of a step that ends just below the last point.
+int runUpToTheEnd(double pos, double step)
+{
+    int run = 1;
+    while (run < 256 && pos + run * step < kMultiEnvPoints - 1)
+        ++run;
+    return run;
+}
+
+const TableReadCase kTableReadCases[] = {
+    {"SlowSmooth", 3.25, 255.0 / (1.5 * 44100.0), 256, 0},
+    {"SlowJagged", 17.9, 255.0 / (0.6 * 44100.0), 256, 1},
+    {"SlowOverflowing", 1.0, 0.01, 256, 2},
+    {"StandingStill", 100.5, 0.0, 256, 1},
+    {"TinyStepAtAPoint", 42.0, 1e-9, 256, 0},
+    {"JustBelowAPoint", std::nextafter(9.0, 0.0), 0.003, 200, 1},
+    {"ShortRuns", 0.0, 0.001, 3, 1},
+    {"ThreeSamples", 5.5, 0.0625, 3, 2},
+    {"AtTheSwitchStep", 60.125, 0.125, 256, 1},
+    {"JustAboveTheSwitchStep", 60.0, 0.12500001, 256, 0},
+    {"FastJagged", 2.0, 0.7, 256, 1},
+    {"FastOverflowing", 0.5, 0.9999, 250, 2},
+    {"SlowToTheLastPoint", 254.0, 0.0039, runUpToTheEnd(254.0, 0.0039), 1},
+    {"FastToTheLastPoint", 200.3, 0.37, runUpToTheEnd(200.3, 0.37), 0},
+    {"OverflowingToTheLastPoint", 250.0, 0.02, runUpToTheEnd(250.0, 0.02), 2},
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Reads, MultiEnvTableRead, ::testing::ValuesIn(kTableReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A player asked only for every sixteenth value against its twin rendering
+// every value: those values bit for bit, and the play position the same
+// after every block, for one-shots, loops, releases and steps of a sample
+// or more, over blocks of lengths that are no multiple of the stride.
+namespace
+{
+struct StrideCase
+{
+    const char* name;
+    float hz;
+    uint8_t looped;
+    uint8_t releases;
+    float loopStart, loopEnd;
+    int releaseAtBlock; // -1: never
+};
+
+void PrintTo(const StrideCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct MultiEnvStride : ::testing::TestWithParam<StrideCase>
+{
+};
+} // namespace
+
+TEST_P(MultiEnvStride, ValuesAtTheStrideAndThePositionAsWithEverySample)
+{
+    const StrideCase& c = GetParam();
+    constexpr int kStride = 16;
+    const int32_t savedRate = gSampleRate;
+    gSampleRate = 44100;
+    float table[kMultiEnvPoints];
+    for (int i = 0; i < kMultiEnvPoints; ++i)
+        table[i] = static_cast<float>(0.5 + 0.45 * std::sin(i * 0.37) * std::cos(i * 0.011));
+    MultiEnvPlayer dense, sparse;
+    for (MultiEnvPlayer* p : {&dense, &sparse})
+    {
+        p->table = table;
+        p->set(1.0f, c.looped, c.releases, c.loopStart, c.loopEnd);
+        p->setRate(c.hz);
+        p->trigger(0.0f);
+    }
+    const int counts[] = {256, 100, 37, 256, 1, 255, 64, 256, 250, 256, 17, 256};
+    int block = 0;
+    for (int count : counts)
+    {
+        if (block == c.releaseAtBlock) dense.released = sparse.released = 1;
+        dense.render(count);
+        sparse.render(count, kStride);
+        for (int i = 0; i < count; i += kStride)
+            ASSERT_EQ(std::bit_cast<uint32_t>(sparse.output.out[i]),
+                      std::bit_cast<uint32_t>(dense.output.out[i]))
+                << "block " << block << ", sample " << i;
+        ASSERT_EQ(std::bit_cast<uint32_t>(sparse.phase), std::bit_cast<uint32_t>(dense.phase))
+            << "block " << block;
+        ++block;
+    }
+    gSampleRate = savedRate;
+}
+
+const StrideCase kStrideCases[] = {
+    {"SlowOneShot", 0.7f, 0, 0, 0.0f, 1.0f, -1},
+    {"LoopedLfo", 40.0f, 1, 0, 0.0f, 1.0f, -1},
+    {"SlowNarrowLoopWraps", 20.0f, 1, 0, 0.1f, 0.3f, -1},
+    {"NarrowLoopReleased", 30.0f, 1, 1, 0.3f, 0.6f, 7},
+    {"StepsOfMoreThanOnePoint", 300.0f, 1, 0, 0.1f, 0.9f, -1},
+    {"FastOneShotHoldsItsEnd", 40.0f, 0, 0, 0.0f, 1.0f, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Strides, MultiEnvStride, ::testing::ValuesIn(kStrideCases),
+                         [](const auto& info) { return std::string(info.param.name); });
