@@ -404,13 +404,16 @@ void VoiceFilterBank::process(int count, float* outFirst, float* outSecond)
         { return m >= kFilterHighpass && m <= kFilterNotch ? m : 0; };
         const bool parallel = routing != 0;
         if (!parallel) batch.gain2 = 1.0f;
-        const bool bent = batch.cubic != 0.0f || std::signbit(batch.cubic);
-        const bool shaped = !(batch.a1 == 1.0f && batch.a3 == 0.0f && batch.a5 == 0.0f);
-        const int drive = !bent && !shaped ? kDriveClassPlain
-                          : shaped         ? kDriveClassShaped
-                                           : kDriveClassBent;
+        // A term drops out only where its factor is +0 (and a1 is 1): then
+        // it changes no value, the sign of a zero included.
+        const auto plusZero = [](float x) { return x == 0.0f && !std::signbit(x); };
+        const bool bent = !plusZero(batch.cubic);
+        const bool shaped = !(batch.a1 == 1.0f && plusZero(batch.a3) && plusZero(batch.a5));
+        const int driveClass = !bent && !shaped ? kDriveClassPlain
+                               : shaped         ? kDriveClassShaped
+                                                : kDriveClassBent;
         batch.variant =
-            24 * stageMode(mode) + 6 * stageMode(mode2) + 3 * (parallel ? 1 : 0) + drive;
+            24 * stageMode(mode) + 6 * stageMode(mode2) + 3 * (parallel ? 1 : 0) + driveClass;
     }
     if (lanesFilled > 4)
         runFilterBatchAvx2(*this, batch, count, outFirst, outSecond);

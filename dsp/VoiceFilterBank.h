@@ -8,10 +8,10 @@
 // optional fixed pre-filter, two state-variable stages in series or parallel,
 // a morph between them, six drive modes and an output shaper) and the formant
 // family (three parallel vowel band-passes, see dsp/FormantModes.h).
-// Each lane's input and amplitude have rows of their own; a control step is
-// 16 host samples (64 at the four-times rate) and per-step arrays hold step k
-// of lane L at kFilterBankLanes k + L. The kernels are in
-// dsp/VoiceFilterLanes.h.
+// Each lane reads its voice's input and amplitude where addVoice was given
+// them; a control step is 16 host samples (64 at the four-times rate) and
+// per-step arrays hold step k of lane L at kFilterBankLanes k + L. The
+// kernels are in dsp/VoiceFilterLanes.h.
 #pragma once
 
 #include "dsp/Buffers.h"
@@ -133,7 +133,7 @@ struct VoiceFilterBank
         (kFilterBankMaxBlock + kFilterBankControlStep - 1) / kFilterBankControlStep;
     double designCutoff[3][kFilterBankLanes * kMaxSteps] = {};
     double designResonance[3][kFilterBankLanes * kMaxSteps] = {};
-    StateVariableTuner tuner[3][kFilterBankLanes];
+    StateVariableTuner tuner[3][kFilterBankLanes]; // by section and lane
 
     VoiceFilterBank();
     VoiceFilterBank(const VoiceFilterBank&) = delete;

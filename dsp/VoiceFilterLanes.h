@@ -5,8 +5,8 @@
 // float operations in the same order, so each voice comes out bit for bit
 // the same on every path and in every batch size.
 //
-// A batch reads each voice's input from its own row, W samples of all W
-// lanes at a time turned into W vectors of one sample each, runs the
+// A batch reads each voice's input where the voice left it, W samples of all
+// W lanes at a time turned into W vectors of one sample each, runs the
 // family's loop with its states in registers, turns the results back into
 // rows and adds them, shaped, amplified and panned, into the two mix
 // buffers: four lanes at a time as ((l0 + l1) + (l2 + l3)), the groups of
@@ -26,7 +26,7 @@ enum FilterDriveClass : int
 {
     kDriveClassPlain = 0,  // no bend (cubic 0), shaper v (a1 1, a3 = a5 = 0)
     kDriveClassBent = 1,   // the band bent, shaper v
-    kDriveClassShaped = 2, // the band bent, the whole odd polynomial
+    kDriveClassShaped = 2, // both as written: the bend and the whole odd polynomial
 };
 constexpr int kFilterDriveClasses = 3;
 constexpr int kStateVariableVariants = 4 * 4 * 2 * kFilterDriveClasses;
