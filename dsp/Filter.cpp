@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <iterator>
 #include <numbers>
 
@@ -264,17 +265,20 @@ bool Filter::designsAlike(const Filter& o) const
 template <int Sections>
 void Filter::runPair(Filter& a, Filter& b, int count, float* first, float* second)
 {
-    const double scale = a.outputScale();
-    const double gainIn = a.inputGain();
-    double wa[kFilterMaxSections][2], wb[kFilterMaxSections][2];
-    std::copy(&a.history[0][0], &a.history[0][0] + 2 * kFilterMaxSections, &wa[0][0]);
-    std::copy(&b.history[0][0], &b.history[0][0] + 2 * kFilterMaxSections, &wb[0][0]);
+    // Both channels side by side in the lanes of two-lane double vectors
+    // (lane 0 first, lane 1 second), each lane running runSections' operations.
+    const __m128d scale = _mm_set1_pd(a.outputScale());
+    const __m128d gainIn = _mm_set1_pd(a.inputGain());
+    __m128d w[Sections][2];
+    for (int s = 0; s < Sections; ++s)
+        for (int k = 0; k < 2; ++k)
+            w[s][k] = _mm_set_pd(b.history[s][k], a.history[s][k]);
     double gain = a.gain;
     int samplesToDesign = a.samplesToDesign;
     for (int i = 0; i < count; ++i)
     {
-        const float x = first[i] + 1e-7f;
-        const float y = second[i] + 1e-7f;
+        const __m128 in = _mm_add_ps(_mm_unpacklo_ps(_mm_set_ss(first[i]), _mm_set_ss(second[i])),
+                                     _mm_set1_ps(1e-7f));
         if (--samplesToDesign <= 0)
         {
             a.gain = gain;
@@ -282,13 +286,27 @@ void Filter::runPair(Filter& a, Filter& b, int count, float* first, float* secon
             samplesToDesign = a.samplesToDesign;
         }
         gain += a.gainStep;
-        const double u = runSections(Sections, a.coefficients, wa, x * gainIn * gain, false);
-        const double v = runSections(Sections, a.coefficients, wb, y * gainIn * gain, false);
-        first[i] = static_cast<float>(u * scale);
-        second[i] = static_cast<float>(v * scale);
+        __m128d v = _mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(in), gainIn), _mm_set1_pd(gain));
+        for (int s = 0; s < Sections; ++s)
+        {
+            const double* c = a.coefficients[s];
+            const __m128d y = _mm_add_pd(w[s][0], v);
+            w[s][0] = _mm_sub_pd(_mm_add_pd(w[s][1], _mm_mul_pd(_mm_set1_pd(c[2]), v)),
+                                 _mm_mul_pd(_mm_set1_pd(c[0]), y));
+            w[s][1] =
+                _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(c[3]), v), _mm_mul_pd(_mm_set1_pd(c[1]), y));
+            v = y;
+        }
+        const __m128 out = _mm_cvtpd_ps(_mm_mul_pd(v, scale));
+        first[i] = _mm_cvtss_f32(out);
+        second[i] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
     }
-    std::copy(&wa[0][0], &wa[0][0] + 2 * kFilterMaxSections, &a.history[0][0]);
-    std::copy(&wb[0][0], &wb[0][0] + 2 * kFilterMaxSections, &b.history[0][0]);
+    for (int s = 0; s < Sections; ++s)
+        for (int k = 0; k < 2; ++k)
+        {
+            _mm_storel_pd(&a.history[s][k], w[s][k]);
+            _mm_storeh_pd(&b.history[s][k], w[s][k]);
+        }
     a.gain = b.gain = gain;
     a.samplesToDesign = b.samplesToDesign = samplesToDesign;
     b.gainStep = a.gainStep;

@@ -283,26 +283,50 @@ void Oscillator::start(const WaveSlot* waveSlot, OscPhaseMode mode)
     countdown = kStartControlPeriod;
 }
 
+float Oscillator::Exp2Memo::operator()(float argument)
+{
+    // Equal floats differ only as +0 and -0, which fastExp2 takes alike.
+    if (argument != x)
+    {
+        x = argument;
+        value = fastExp2(argument);
+    }
+    return value;
+}
+
 void Oscillator::controlStep(const VoiceBlockParams* params, int modIndex, float& pitchFactor,
                              float& masterPitch)
 {
     const int n = slot->sampleCount;
     if (params->pitchMod != nullptr || params->oscPitchMod != nullptr)
     {
-        pitchFactor = fastExp2(sampleOf(params->pitchMod, modIndex) +
-                               sampleOf(params->oscPitchMod, modIndex));
+        pitchFactor = pitchExp2(sampleOf(params->pitchMod, modIndex) +
+                                sampleOf(params->oscPitchMod, modIndex));
         if (params->pitchMod != nullptr) masterPitch = params->pitchMod[modIndex];
     }
-    const float cloneRatio = fastExp2(inputAt(params->clone, modIndex) / 12.0f);
+    const float cloneRatio = cloneExp2(inputAt(params->clone, modIndex) / 12.0f);
 
     const double playedFrequency = static_cast<double>(pitchFactor) * params->frequency;
-    increment = limitIncrement(
-        static_cast<float>(playedFrequency * kWaveStatedRate / (gSampleRate * slot->baseFrequency)), n);
+    // The divisions are the slow part of the step; most steps play on at the
+    // frequency of the last one.
+    if (playedFrequency != memoFrequency || slot->baseFrequency != memoBase || n != memoCycle ||
+        gSampleRate != memoRate)
+    {
+        memoIncrement = limitIncrement(static_cast<float>(playedFrequency * kWaveStatedRate /
+                                                          (gSampleRate * slot->baseFrequency)),
+                                       n);
+        memoSpeed = playedFrequency / slot->baseFrequency;
+        memoFrequency = playedFrequency;
+        memoBase = slot->baseFrequency;
+        memoCycle = n;
+        memoRate = gSampleRate;
+    }
+    increment = memoIncrement;
     cloneIncrement = limitIncrement(increment * cloneRatio, n);
 
     if (params->sync != 0)
     {
-        const float masterFactor = fastExp2(masterPitch);
+        const float masterFactor = masterExp2(masterPitch);
         const float newPeriod =
             4.0f * increment * gSampleRate / (params->syncFrequency * masterFactor);
         const float newClonePeriod = 4.0f * cloneIncrement * gSampleRate /
@@ -322,7 +346,7 @@ void Oscillator::controlStep(const VoiceBlockParams* params, int modIndex, float
 
     // 1.5 times faster per level; level 9 is never read. The logarithm is
     // the costly part of the step: an unchanged ratio keeps its level.
-    const double speed = playedFrequency / slot->baseFrequency;
+    const double speed = memoSpeed;
     if (speed != levelSpeed)
     {
         double x = std::log(speed) / std::log(1.5);
@@ -430,8 +454,7 @@ void Oscillator::renderPlanned(const VoiceBlockParams* params, BlockPlan& plan)
         case Reader::Synced:
         case Reader::SyncedClone:
         {
-            SyncedReader main = {phase, increment, std::fmod(syncCounter, syncPeriod),
-                                 syncPeriod};
+            SyncedReader main = {phase, increment, std::fmod(syncCounter, syncPeriod), syncPeriod};
             if (plan.reader == Reader::SyncedClone)
             {
                 SyncedReader clone = {clonePhase, cloneIncrement,
@@ -452,8 +475,8 @@ void Oscillator::renderPlanned(const VoiceBlockParams* params, BlockPlan& plan)
             readStepped(s.length, plan.step, stretch, 1.0f, false, n, s.table, phase, increment);
             syncCounter = syncPeriod;
             if (plan.reader == Reader::PlainClone)
-                readAdd(s.length, stretch, n, s.table, clonePhase, cloneIncrement,
-                        cloneSyncCounter, params);
+                readAdd(s.length, stretch, n, s.table, clonePhase, cloneIncrement, cloneSyncCounter,
+                        params);
             break;
         }
         endStretch(plan, s);

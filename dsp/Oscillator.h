@@ -48,6 +48,23 @@ struct Oscillator
     int32_t level = 0;
     double levelSpeed = -1.0; // the played / base frequency ratio level was worked out for
     float lastFmDepth = 0.0f; // previous stretch's FM depth target, in cycle samples
+    // The control step's last exponentials and increment: an input equal to
+    // the last one gives the same result, without working it out again.
+    struct Exp2Memo
+    {
+        float x = 0.0f;
+        float value = 1.0f; // fastExp2(0)
+        float operator()(float argument);
+    };
+    Exp2Memo pitchExp2, cloneExp2, masterExp2;
+    // What the increment and speed below were worked out for: played
+    // frequency, the slot's base frequency and cycle length, the sample rate.
+    double memoFrequency = -1.0;
+    float memoBase = 0.0f;
+    int32_t memoCycle = 0;
+    int32_t memoRate = 0;
+    float memoIncrement = 0.0f; // per host-rate sample, limited
+    double memoSpeed = 0.0;     // played / base frequency
 
     void start(const WaveSlot* waveSlot, OscPhaseMode mode);
     // Renders kOversampling * count samples into output.
@@ -79,8 +96,8 @@ struct Oscillator
     // What a block works out before its first sample.
     struct BlockPlan
     {
-        int total;   // kOversampling * count samples
-        int n;       // the slot's cycle length
+        int total; // kOversampling * count samples
+        int n;     // the slot's cycle length
         float pitchFactor;
         float masterPitch;
         Reader reader;

@@ -28,6 +28,9 @@ void renderOscillatorLanesAvx2(Oscillator* const* oscillators,
 #ifdef QM_OSCILLATOR_LANES_KERNELS
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -60,6 +63,21 @@ inline typename L::V advanceLanes(typename L::V position, typename L::V incremen
 {
     const typename L::V next = L::add(position, increment);
     return L::select(L::greaterEqual(next, length), L::sub(next, length), next);
+}
+
+// Runs chunk(r, count) over `reads` reads in chunks of W. With eight lanes
+// the full chunks get count as a compile-time W, so that their loops unroll
+// and the lanes' vectors stay in registers (measured faster); with four, the
+// sixteen SSE registers are too few for that, and one loop with the count
+// known at run time measured faster.
+template <int W, class Chunk> inline void forChunks(int reads, Chunk&& chunk)
+{
+    int r = 0;
+    if constexpr (W == 8)
+        for (; r + W <= reads; r += W)
+            chunk(r, std::integral_constant<int, W>{});
+    for (; r < reads; r += W)
+        chunk(r, reads - r < W ? reads - r : W);
 }
 
 // Writes `count` reads per lane: values[j] holds read j of every lane.
@@ -132,21 +150,23 @@ void readPlainLanes(LaneReaders<L>& s, int from, int reads, int step, bool clone
     V p = L::load(s.phase), cp = L::load(s.clonePhase);
     const V inc = L::load(s.increment), cinc = L::load(s.cloneIncrement);
     const V length = L::load(s.length), sign = L::load(s.sign);
-    for (int r = 0; r < reads; r += W)
-    {
-        const int count = reads - r < W ? reads - r : W;
-        V at[W], cloneAt[W], values[W];
-        stepPlainLanes<L>(p, inc, length, at, count);
-        if (clone) stepPlainLanes<L>(cp, cinc, length, cloneAt, count);
-        for (int j = 0; j < count; ++j)
-        {
-            values[j] = L::readAt(tables, at[j]);
-            if (clone) values[j] = L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
-        }
-        for (int j = count; j < W; ++j)
-            values[j] = L::set(0.0f);
-        storeReads<L>(s, values, count, used, (from + r) * step, step);
-    }
+    forChunks<W>(reads,
+                 [&](int r, auto count)
+                 {
+                     V at[W], cloneAt[W], values[W];
+                     stepPlainLanes<L>(p, inc, length, at, count);
+                     if (clone) stepPlainLanes<L>(cp, cinc, length, cloneAt, count);
+                     for (int j = 0; j < count; ++j)
+                     {
+                         values[j] = L::readAt(tables, at[j]);
+                         if (clone)
+                             values[j] =
+                                 L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
+                     }
+                     for (int j = count; j < W; ++j)
+                         values[j] = L::set(0.0f);
+                     storeReads<L>(s, values, count, used, (from + r) * step, step);
+                 });
     L::store(s.phase, p);
     L::store(s.clonePhase, cp);
 }
@@ -217,25 +237,37 @@ void readSyncedLanes(LaneReaders<L>& s, int from, int reads, bool clone, int use
     const V inc = L::load(s.increment), period = L::load(s.period);
     const V cinc = L::load(s.cloneIncrement), cperiod = L::load(s.clonePeriod);
     const V length = L::load(s.length), sign = L::load(s.sign);
-    for (int r = 0; r < reads; r += W)
-    {
-        const int count = reads - r < W ? reads - r : W;
-        V at[W], cloneAt[W], values[W];
-        stepSyncedLanes<L>(p, c, inc, period, length, at, count);
-        if (clone) stepSyncedLanes<L>(cp, cc, cinc, cperiod, length, cloneAt, count);
-        for (int j = 0; j < count; ++j)
-        {
-            values[j] = L::readAt(tables, at[j]);
-            if (clone) values[j] = L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
-        }
-        for (int j = count; j < W; ++j)
-            values[j] = L::set(0.0f);
-        storeReads<L>(s, values, count, used, from + r, 1);
-    }
+    forChunks<W>(reads,
+                 [&](int r, auto count)
+                 {
+                     V at[W], cloneAt[W], values[W];
+                     stepSyncedLanes<L>(p, c, inc, period, length, at, count);
+                     if (clone) stepSyncedLanes<L>(cp, cc, cinc, cperiod, length, cloneAt, count);
+                     for (int j = 0; j < count; ++j)
+                     {
+                         values[j] = L::readAt(tables, at[j]);
+                         if (clone)
+                             values[j] =
+                                 L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
+                     }
+                     for (int j = count; j < W; ++j)
+                         values[j] = L::set(0.0f);
+                     storeReads<L>(s, values, count, used, from + r, 1);
+                 });
     L::store(s.phase, p);
     L::store(s.counter, c);
     L::store(s.clonePhase, cp);
     L::store(s.cloneCounter, cc);
+}
+
+// A positive power of two (normal floats only: an integer cycle length).
+inline bool isPowerOfTwo(float x)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    constexpr uint32_t kMantissa = 0x007fffffu, kExponent = 0x7f800000u;
+    return (bits & kMantissa) == 0 && (bits & kExponent) != 0 && (bits & kExponent) != kExponent &&
+           (bits >> 31) == 0;
 }
 
 // One step of the FM reader's phase: phase and counter both wrap at the
@@ -297,44 +329,55 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
     V p = L::load(s.phase), c = L::load(s.counter), d = L::load(s.depth);
     const V inc = L::load(s.increment), dstep = L::load(s.depthStep);
     const V length = L::load(s.length), zero = L::set(0.0f), one = L::set(1.0f);
-    for (int r = 0; r < reads; r += W)
-    {
-        const int count = reads - r < W ? reads - r : W;
-        V m[W];
-        for (int l = 0; l < W; ++l)
-        {
-            const float* source = s.modulator[l] + from + r;
-            if (count == W)
-                m[l] = L::loadUnaligned(source);
-            else
-            {
-                alignas(32) float part[W] = {};
-                for (int j = 0; j < count; ++j)
-                    part[j] = source[j];
-                m[l] = L::load(part);
-            }
-        }
-        L::transpose(m); // m[j]: sample j of every lane's modulator
-        V at[W], values[W];
-        stepModulatedLanes<L>(p, c, inc, length, at, count);
-        for (int j = 0; j < count; ++j)
-        {
-            d = L::add(d, dstep);
-            V q = L::add(at[j], L::mul(d, m[j]));
-            // q - n floor(q / n), as the single reader does it four at a time.
-            const V ratio = L::div(q, length);
-            V whole = L::truncate(ratio);
-            whole = L::sub(whole, L::select(L::greaterThan(whole, ratio), one, zero));
-            q = L::sub(q, L::mul(length, whole));
-            q = L::select(L::lessThan(q, zero), zero, q);
-            at[j] = L::select(L::lessThan(q, length), q, zero);
-        }
-        for (int j = 0; j < count; ++j)
-            values[j] = L::readAt(tables, at[j]);
-        for (int j = count; j < W; ++j)
-            values[j] = zero;
-        storeReads<L>(s, values, count, used, from + r, 1);
-    }
+    // A division by a power of two and a product with its reciprocal round
+    // the same exact value, so where every lane's cycle length is one (as
+    // in every wave of the ROM) the quotient below takes the much cheaper
+    // product.
+    bool powersOfTwo = true;
+    for (int l = 0; l < W; ++l)
+        powersOfTwo = powersOfTwo && isPowerOfTwo(s.length[l]);
+    alignas(32) float inverse[W];
+    for (int l = 0; l < W; ++l)
+        inverse[l] = 1.0f / s.length[l];
+    const V inverseLength = L::load(inverse);
+    forChunks<W>(reads,
+                 [&](int r, auto count)
+                 {
+                     V m[W];
+                     for (int l = 0; l < W; ++l)
+                     {
+                         const float* source = s.modulator[l] + from + r;
+                         if (count == W)
+                             m[l] = L::loadUnaligned(source);
+                         else
+                         {
+                             alignas(32) float part[W] = {};
+                             for (int j = 0; j < count; ++j)
+                                 part[j] = source[j];
+                             m[l] = L::load(part);
+                         }
+                     }
+                     L::transpose(m); // m[j]: sample j of every lane's modulator
+                     V at[W], values[W];
+                     stepModulatedLanes<L>(p, c, inc, length, at, count);
+                     for (int j = 0; j < count; ++j)
+                     {
+                         d = L::add(d, dstep);
+                         V q = L::add(at[j], L::mul(d, m[j]));
+                         // q - n floor(q / n), as the single reader does it four at a time.
+                         const V ratio = powersOfTwo ? L::mul(q, inverseLength) : L::div(q, length);
+                         V whole = L::truncate(ratio);
+                         whole = L::sub(whole, L::select(L::greaterThan(whole, ratio), one, zero));
+                         q = L::sub(q, L::mul(length, whole));
+                         q = L::select(L::lessThan(q, zero), zero, q);
+                         at[j] = L::select(L::lessThan(q, length), q, zero);
+                     }
+                     for (int j = 0; j < count; ++j)
+                         values[j] = L::readAt(tables, at[j]);
+                     for (int j = count; j < W; ++j)
+                         values[j] = zero;
+                     storeReads<L>(s, values, count, used, from + r, 1);
+                 });
     L::store(s.phase, p);
     L::store(s.counter, c);
     L::store(s.depth, d);

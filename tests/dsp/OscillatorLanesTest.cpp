@@ -51,6 +51,9 @@ struct ReaderCase
     bool fullRate;
     bool invert;
     bool mixed; // every voice picks its own reader from the index
+    // All waves a power of two long, as in the wave ROM (the FM lanes then
+    // fold by a product instead of a division); otherwise lengths of every kind.
+    bool powerOfTwoWaves = false;
 };
 
 void PrintTo(const ReaderCase& c, std::ostream* os)
@@ -141,8 +144,8 @@ TEST_P(LanesTest, LanesRenderEveryOscillatorBitForBitAsAlone)
     const ReaderCase& c = std::get<0>(GetParam());
     WaveSlot waves[3];
     makeWave(waves[0], 2048, 12);
-    makeWave(waves[1], 600, 5);
-    makeWave(waves[2], 1001, 30);
+    makeWave(waves[1], c.powerOfTwoWaves ? 512 : 600, 5);
+    makeWave(waves[2], c.powerOfTwoWaves ? 4096 : 1001, 30);
 
     std::vector<std::unique_ptr<VoiceInputs>> inputs;
     Oscillator alone[kVoices], lanes[kVoices];
@@ -203,7 +206,9 @@ const ReaderCase kReaders[] = {
     {"Synced", false, true, false, true, false, false},
     {"SyncedInvertedClone", false, true, true, true, true, false},
     {"Modulated", true, false, false, true, false, false},
+    {"ModulatedPowerOfTwoWaves", true, false, false, true, false, false, true},
     {"EveryReaderMixed", false, false, false, false, false, true},
+    {"EveryReaderMixedPowerOfTwoWaves", false, false, false, false, false, true, true},
 };
 
 std::string caseName(const ::testing::TestParamInfo<LanesTest::ParamType>& info)

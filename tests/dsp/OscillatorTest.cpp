@@ -526,3 +526,64 @@ TEST_F(OscillatorTest, RandomStartPicksOneWholeSamplePhaseForBothReaders)
         EXPECT_EQ(osc.countdown, 4);
     }
 }
+
+// What a control step works out at one frequency must not outlive a change
+// of what it was worked out from: the wave reloaded into the same slot (other
+// base frequency or cycle length) or the sample rate, while the note plays on
+// at the same pitch. After the next control step the playing oscillator must
+// step and read as one started afresh on the changed slot.
+TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
+{
+    struct Change
+    {
+        const char* name;
+        float baseFactor;
+        int cycle;
+        int32_t rate;
+        float frequency; // high enough for the shorter cycle to limit the increment
+    };
+    const Change changes[] = {
+        {"base frequency", 1.7f, kN, 44100, 300.0f},
+        {"cycle length", 1.0f, 1000, 44100, 15000.0f},
+        {"sample rate", 1.0f, kN, 96000, 300.0f},
+        // Held at half the cycle at both rates: only the sync period moves.
+        {"sample rate, increment at its limit", 1.0f, kN, 96000, 60000.0f},
+    };
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.name);
+        gSampleRate = 44100;
+        WaveSlot slot;
+        makeWave(slot, 3);
+        VoiceBlockParams params;
+        params.frequency = change.frequency;
+        params.fullRate = 1;
+        params.sync = 1;
+        params.syncFrequency = 200.0f;
+        params.clone.value = 0.2f;
+        Oscillator playing;
+        playing.start(&slot, OscPhaseReset);
+        renderBlocks(playing, params, 4, 64);
+
+        slot.baseFrequency = kBase * change.baseFactor;
+        if (change.cycle != kN)
+        {
+            slot.allocateSamples(change.cycle);
+            for (int i = 0; i < change.cycle; ++i)
+                slot.levelSamples(0)[i] =
+                    static_cast<float>(std::sin(2.0 * kPi * i / change.cycle));
+            slot.setGuards(0);
+            slot.buildLevels();
+        }
+        gSampleRate = change.rate;
+        Oscillator fresh;
+        fresh.start(&slot, OscPhaseReset);
+        // Enough samples for a control step of each.
+        renderBlocks(playing, params, 1, 64);
+        renderBlocks(fresh, params, 1, 64);
+        EXPECT_EQ(playing.increment, fresh.increment);
+        EXPECT_EQ(playing.cloneIncrement, fresh.cloneIncrement);
+        EXPECT_EQ(playing.syncPeriod, fresh.syncPeriod);
+        EXPECT_EQ(playing.level, fresh.level);
+    }
+}
