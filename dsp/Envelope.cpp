@@ -5,6 +5,10 @@
 #include "dsp/Simd.h"
 
 #include <cstring>
+#include <limits>
+
+#define QM_ENVELOPE_LANES_KERNELS
+#include "dsp/EnvelopeLanes.h"
 
 namespace
 {
@@ -135,256 +139,26 @@ void Envelope::render(int count)
     }
 }
 
-namespace
-{
-
-// Eight envelopes as four pairs of double lanes (four chains of dependent
-// steps the processor overlaps): every operation of render() applied to
-// each lane, in double where render() works in double and rounded to float
-// where it stores a level.
-constexpr int kPairs = 4;
-constexpr int kLanes = 2 * kPairs;
-
-struct Lanes
-{
-    Double2 p[kPairs];
-};
-
-template <typename Op> inline Lanes each(Op op)
-{
-    Lanes r;
-    for (int k = 0; k < kPairs; ++k)
-        r.p[k] = op(k);
-    return r;
-}
-inline Lanes set(double x)
-{
-    return each([x](int) { return splat2(x); });
-}
-inline Lanes load(const double* v)
-{
-    return each([v](int k) { return loadUnaligned2(v + 2 * k); });
-}
-inline void store(double* v, const Lanes& a)
-{
-    for (int k = 0; k < kPairs; ++k)
-        storeUnaligned2(v + 2 * k, a.p[k]);
-}
-inline Lanes operator+(const Lanes& a, const Lanes& b)
-{
-    return each([&](int k) { return a.p[k] + b.p[k]; });
-}
-inline Lanes operator*(const Lanes& a, const Lanes& b)
-{
-    return each([&](int k) { return a.p[k] * b.p[k]; });
-}
-inline Lanes operator-(const Lanes& a, const Lanes& b)
-{
-    return each([&](int k) { return a.p[k] - b.p[k]; });
-}
-inline Lanes operator&(const Lanes& a, const Lanes& b)
-{
-    return each([&](int k) { return a.p[k] & b.p[k]; });
-}
-inline Lanes operator|(const Lanes& a, const Lanes& b)
-{
-    return each([&](int k) { return a.p[k] | b.p[k]; });
-}
-inline Lanes andNot(const Lanes& a, const Lanes& b) // b and not a
-{
-    return each([&](int k) { return andNot(a.p[k], b.p[k]); });
-}
-inline Lanes atLeast(const Lanes& a, const Lanes& b, const Lanes& mask) // mask and a >= b
-{
-    return each([&](int k) { return mask.p[k] & greaterEqual2(a.p[k], b.p[k]); });
-}
-inline Lanes atMost(const Lanes& a, const Lanes& b, const Lanes& mask) // mask and a <= b
-{
-    return each([&](int k) { return mask.p[k] & lessEqual2(a.p[k], b.p[k]); });
-}
-inline Lanes pick(const Lanes& mask, const Lanes& a, const Lanes& b) // mask ? a : b
-{
-    return each([&](int k) { return select2(mask.p[k], a.p[k], b.p[k]); });
-}
-// Rounded to float as a stored level is, and back.
-inline Lanes toFloat(const Lanes& a)
-{
-    return each([&](int k) { return roundToFloat2(a.p[k]); });
-}
-// Lanes 4 * half to 4 * half + 3 as floats.
-inline Float4 floats(const Lanes& a, int half)
-{
-    return narrow4(a.p[2 * half], a.p[2 * half + 1]);
-}
-bool any(const Lanes& mask)
-{
-    int bits = 0;
-    for (int k = 0; k < kPairs; ++k)
-        bits |= maskBits2(mask.p[k]);
-    return bits != 0;
-}
-
-// One stage's step, next = level + (slope * level + offset) * coefficient:
-// the attack and decay approach a target (slope -1: -level + target is
-// target - level, exactly), the release aims below zero (slope -0.7,
-// offset -0.25).
-struct StageStep
-{
-    Lanes slope, offset, coefficient;
-};
-
-// The step of each lane's stage; a lane that does not move keeps its own.
-StageStep stepsOf(const Lanes& attack, const Lanes& decay, const Lanes& release,
-                  const Lanes& attackTarget, const Lanes& decayTarget, const Lanes& aCoef,
-                  const Lanes& dCoef, const Lanes& rCoef)
-{
-    const Lanes approach = attack | decay;
-    return {
-        pick(approach, set(-1.0), pick(release, set(-0.7), set(0.0))),
-        pick(attack, attackTarget, pick(decay, decayTarget, pick(release, set(-0.25), set(0.0)))),
-        pick(attack, aCoef, pick(decay, dCoef, pick(release, rCoef, set(0.0))))};
-}
-
-// Renders up to eight envelopes; null entries are idle lanes.
-void renderEight(Envelope* const* env, int count)
-{
-    double level[kLanes], peak[kLanes], attackCoef[kLanes], decayCoef[kLanes], releaseCoef[kLanes],
-        sustainValue[kLanes], sustainOut[kLanes];
-    double stage[5][kLanes] = {}; // one mask per stage, all bits set where the lane is in it
-    double allBits;
-    const uint64_t ones = ~uint64_t{0};
-    std::memcpy(&allBits, &ones, sizeof allBits);
-    for (int l = 0; l < kLanes; ++l)
-    {
-        const Envelope* e = env[l];
-        EnvStage st = e != nullptr ? e->stage : EnvOff;
-        if (st < EnvAttack || st > EnvOff) st = EnvOff;
-        level[l] = e != nullptr && st != EnvOff ? e->level : 0.0;
-        peak[l] = e != nullptr ? e->peak : 0.0f;
-        attackCoef[l] = e != nullptr ? e->attackCoef : 0.0f;
-        decayCoef[l] = e != nullptr ? e->decayCoef : 0.0f;
-        releaseCoef[l] = e != nullptr ? e->releaseCoef : 0.0f;
-        sustainValue[l] = e != nullptr ? static_cast<double>(e->sustain) * e->peak : 0.0;
-        sustainOut[l] = static_cast<float>(sustainValue[l]);
-        stage[st][l] = allBits;
-    }
-    Lanes attack = load(stage[EnvAttack]), decay = load(stage[EnvDecay]),
-          sustain = load(stage[EnvSustain]), release = load(stage[EnvRelease]),
-          off = load(stage[EnvOff]);
-    Lanes x = load(level);
-    const Lanes top = load(peak), aCoef = load(attackCoef), dCoef = load(decayCoef),
-                rCoef = load(releaseCoef), sv = load(sustainValue), held = load(sustainOut);
-    const Lanes attackTarget = top + set(0.01), decayTarget = sv - set(0.01);
-    const Lanes zero = set(0.0), heldLevel = toFloat(sv);
-    StageStep step =
-        stepsOf(attack, decay, release, attackTarget, decayTarget, aCoef, dCoef, rCoef);
-    // The decay's first check, that the level is already at the sustain
-    // level, is made when a lane enters the decay: at the block's start or
-    // from the attack.
-    Lanes entering = decay;
-    float* out[kLanes];
-    for (int l = 0; l < kLanes; ++l)
-        out[l] = env[l] != nullptr ? env[l]->output.out : nullptr;
-
-    for (int i = 0; i < count; i += 4)
-    {
-        const int samples = count - i < 4 ? count - i : 4;
-        Float4 rows[2][4];
-        for (int j = 0; j < samples; ++j)
-        {
-            // Stage changes before the sample: rare, so the steps are worked
-            // out anew only then.
-            const Lanes peaked = atLeast(x, top, attack);
-            const Lanes settled = atMost(x, sv, decay & entering);
-            const Lanes ended = atMost(x, zero, release);
-            if (any(peaked | settled | ended)) [[unlikely]]
-            {
-                x = pick(peaked, top, x);
-                attack = andNot(peaked, attack);
-                decay = decay | peaked;
-                const Lanes atSustain = atMost(x, sv, decay & (entering | peaked));
-                decay = andNot(atSustain, decay);
-                sustain = sustain | atSustain;
-                release = andNot(ended, release);
-                off = off | ended;
-                x = pick(ended, zero, x);
-                step =
-                    stepsOf(attack, decay, release, attackTarget, decayTarget, aCoef, dCoef, rCoef);
-            }
-            entering = zero;
-
-            const Lanes value = pick(sustain, held, x);
-            rows[0][j] = floats(value, 0);
-            rows[1][j] = floats(value, 1);
-
-            const Lanes next = toFloat(x + (step.slope * x + step.offset) * step.coefficient);
-            x = pick(attack | decay | release, next, x);
-            const Lanes reached = atMost(x, sv, decay);
-            if (any(reached)) [[unlikely]]
-            {
-                x = pick(reached, heldLevel, x);
-                decay = andNot(reached, decay);
-                sustain = sustain | reached;
-                step =
-                    stepsOf(attack, decay, release, attackTarget, decayTarget, aCoef, dCoef, rCoef);
-            }
-        }
-        for (int half = 0; half < 2; ++half)
-        {
-            for (int j = samples; j < 4; ++j)
-                rows[half][j] = zero4();
-            transpose4(rows[half]);
-            for (int l = 0; l < 4; ++l)
-            {
-                float* o = out[4 * half + l];
-                if (o == nullptr) continue;
-                if (samples == 4)
-                    storeUnaligned(o + i, rows[half][l]);
-                else
-                    for (int j = 0; j < samples; ++j)
-                        o[i + j] = lane(rows[half][l], j);
-            }
-        }
-    }
-
-    store(level, x);
-    double masks[5][kLanes];
-    store(masks[EnvAttack], attack);
-    store(masks[EnvDecay], decay);
-    store(masks[EnvSustain], sustain);
-    store(masks[EnvRelease], release);
-    store(masks[EnvOff], off);
-    for (int l = 0; l < kLanes; ++l)
-    {
-        Envelope* e = env[l];
-        if (e == nullptr) continue;
-        e->level = static_cast<float>(level[l]);
-        for (int st = EnvAttack; st <= EnvOff; ++st)
-        {
-            uint64_t bits;
-            std::memcpy(&bits, &masks[st][l], sizeof bits);
-            if (bits != 0) e->stage = static_cast<EnvStage>(st);
-        }
-    }
-}
-
-} // namespace
-
 void Envelope::renderLanes(Envelope* const* envelopes, int number, int count)
 {
     if (count <= 0) return;
     // A held or ended envelope stays so for the block and only fills its
-    // output: it renders alone. The moving ones go in fours.
-    Envelope* group[kLanes] = {};
+    // output: it renders alone. The moving ones go in groups; a group of
+    // at most eight takes the narrower kernel, which costs half as much.
+    const bool wide = activeSimdPath() == SimdPath::Avx2;
+    const int most = wide ? kEnvelopeLanesAvx2 : kEnvelopeLanesSse2;
+    Envelope* group[kEnvelopeLanesAvx2] = {};
     int filled = 0;
     const auto flush = [&]()
     {
-        for (int l = filled; l < kLanes; ++l)
+        for (int l = filled; l < most; ++l)
             group[l] = nullptr;
         if (filled == 1)
             group[0]->render(count);
+        else if (filled > kEnvelopeLanesSse2)
+            renderEnvelopeLanesAvx2(group, count);
         else if (filled > 1)
-            renderEight(group, count);
+            renderEnvelopeLanesSse2(group, count);
         filled = 0;
     };
     for (int k = 0; k < number; ++k)
@@ -397,7 +171,12 @@ void Envelope::renderLanes(Envelope* const* envelopes, int number, int count)
         }
         e->output.grow(count);
         group[filled++] = e;
-        if (filled == kLanes) flush();
+        if (filled == most) flush();
     }
     flush();
+}
+
+void renderEnvelopeLanesSse2(Envelope* const* envelopes, int count)
+{
+    renderEnvelopeGroup<DoubleLanesSse2>(envelopes, count);
 }

@@ -82,6 +82,14 @@ int samplesAtIndex(double pos, double step, int j, int index, int run)
     return end;
 }
 
+// The table interpolated at a position inside it, as readMultiEnvTable
+// reads each of its samples.
+float readAt(const float* points, double at)
+{
+    const int index = static_cast<int>(at);
+    return between(points[index], points[index + 1], static_cast<float>(at - index));
+}
+
 // out[j] = the table interpolated at pos + j step for j from begin below
 // end: four at a time with the scalar steps' double positions and float
 // interpolation, lane by lane.
@@ -105,11 +113,7 @@ void readEach(const float* points, double pos, double step, int begin, int end, 
         storeUnaligned(out + j, a + difference * fraction);
     }
     for (; j < end; ++j)
-    {
-        const double at = pos + j * step;
-        const int index = static_cast<int>(at);
-        out[j] = between(points[index], points[index + 1], static_cast<float>(at - index));
-    }
+        out[j] = readAt(points, pos + j * step);
 }
 
 // Steps up to this one cross a point interval in eight samples or more:
@@ -202,7 +206,7 @@ void MultiEnvPlayer::trigger(float startPhase)
     released = 0;
 }
 
-void MultiEnvPlayer::render(int count)
+void MultiEnvPlayer::render(int count, int stride)
 {
     const float* points = table;
     if (points == nullptr || count <= 0) return;
@@ -263,7 +267,11 @@ void MultiEnvPlayer::render(int count)
             if (pos >= 0.0 && pos < kLastPoint && step < 1.0)
             {
                 const int run = samplesInside(pos, step, n - i);
-                readMultiEnvTable(points, pos, step, run, out + written);
+                if (stride > 1)
+                    for (int j = (stride - written % stride) % stride; j < run; j += stride)
+                        out[written + j] = readAt(points, pos + j * step);
+                else
+                    readMultiEnvTable(points, pos, step, run, out + written);
                 written += run;
                 i += run;
                 pos += run * step;

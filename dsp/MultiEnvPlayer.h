@@ -48,7 +48,10 @@ struct MultiEnvPlayer
     void copyFrom(const MultiEnvPlayer& source);
     void trigger(float phase);
     // Writes count values into output; a player without a table does nothing.
-    void render(int count);
+    // With a stride above 1 only the values at multiples of it are sure to
+    // be written (for an output read only there); the others may keep
+    // what they held. The play position moves the same either way.
+    void render(int count, int stride = 1);
     // "%.3f B" beats when synced, else "%.3f" seconds, within size chars.
     void lengthText(char* text, size_t size) const;
 

@@ -252,3 +252,29 @@ inline void truncateToInts(Double2 low, Double2 high, int32_t k[4])
 {
     Lanes4::indices(_mm_unpacklo_epi64(_mm_cvttpd_epi32(low.v), _mm_cvttpd_epi32(high.v)), k);
 }
+
+// Two double lanes in the interface of the double-lane kernels (the
+// envelopes), which DoubleLanesAvx2 in dsp/SimdAvx2.h shares: the Double2
+// helpers above, each with the scalar meaning given there.
+struct DoubleLanesSse2
+{
+    static constexpr int width = 2;
+    using V = Double2;
+
+    static V set(double x) { return splat2(x); }
+    static V loadUnaligned(const double* p) { return loadUnaligned2(p); }
+    static void storeUnaligned(double* p, V a) { storeUnaligned2(p, a); }
+    static V add(V a, V b) { return a + b; }
+    static V sub(V a, V b) { return a - b; }
+    static V mul(V a, V b) { return a * b; }
+    static V both(V a, V b) { return a & b; }             // a & b
+    static V either(V a, V b) { return a | b; }           // a | b
+    static V andNot(V a, V b) { return ::andNot(a, b); } // b & ~a
+    static V lessEqual(V a, V b) { return lessEqual2(a, b); }
+    static V greaterEqual(V a, V b) { return greaterEqual2(a, b); }
+    static V select(V mask, V a, V b) { return select2(mask, a, b); } // mask ? a : b
+    static V roundToFloat(V a) { return roundToFloat2(a); }          // (double)(float)a
+    static int maskBits(V mask) { return maskBits2(mask); }
+    // (float) of the four lanes of v[0] and v[1], in that order.
+    static Float4 narrowFour(const V* v) { return narrow4(v[0], v[1]); }
+};

@@ -88,3 +88,29 @@ struct Lanes8
         r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
     }
 };
+
+// Four double lanes on AVX2, the wide twin of DoubleLanesSse2 in dsp/Simd.h
+// with the same interface and meaning.
+struct DoubleLanesAvx2
+{
+    static constexpr int width = 4;
+    using V = __m256d;
+
+    static V set(double x) { return _mm256_set1_pd(x); }
+    static V loadUnaligned(const double* p) { return _mm256_loadu_pd(p); }
+    static void storeUnaligned(double* p, V a) { _mm256_storeu_pd(p, a); }
+    static V add(V a, V b) { return _mm256_add_pd(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
+    static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    static V both(V a, V b) { return _mm256_and_pd(a, b); }
+    static V either(V a, V b) { return _mm256_or_pd(a, b); }
+    static V andNot(V a, V b) { return _mm256_andnot_pd(a, b); } // b & ~a
+    static V lessEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LE_OS); }
+    static V greaterEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GE_OS); }
+    // mask ? a : b, by each lane's sign bit (a comparison's mask sets all).
+    static V select(V mask, V a, V b) { return _mm256_blendv_pd(b, a, mask); }
+    static V roundToFloat(V a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
+    static int maskBits(V mask) { return _mm256_movemask_pd(mask); }
+    // (float) of the four lanes of v[0].
+    static Float4 narrowFour(const V* v) { return {_mm256_cvtpd_ps(v[0])}; }
+};

@@ -1,3 +1,6 @@
+// The voice filter bank's batches and control steps: voices join a batch,
+// their per-step coefficients are designed, and the batch runs on the lane
+// kernels of the path in use (dsp/VoiceFilterLanes.h).
 #include "dsp/VoiceFilterBank.h"
 #include "dsp/SafeMath.h"
 #include "dsp/VoiceFilterLanes.h"
@@ -5,19 +8,29 @@
 #include "dsp/Globals.h"
 #include "dsp/Tables.h"
 
-#include <algorithm>
 #include <cmath>
-#include <initializer_list>
+#include <cstring>
+#include <emmintrin.h>
 #include <numbers>
 
 namespace
 {
-constexpr int kStepSamples = kOversampling * kFilterBankControlStep; // per control step
-constexpr int kPanGroupSamples = 16;                                 // one pan value per group
-constexpr int kSignalCapacity = 16448;
-constexpr int kStepCapacity = 1024;
-constexpr int kPanCapacity = 4096;
-constexpr int kAmpCapacity = 4096;
+// Rows and per-step arrays, in floats, each a whole number of 32-byte
+// pieces. An input row has room for a piece of eight samples read past the
+// block's end, an amplitude row for the two host samples such a piece reads.
+constexpr int kInputRow = kOversampling * kFilterBankMaxBlock + 8;
+constexpr int kAmpRow = kFilterBankMaxBlock + 8;
+constexpr int kStepArray = kFilterBankLanes * ((kFilterBankMaxBlock + kFilterBankControlStep - 1) /
+                                               kFilterBankControlStep);
+constexpr int kStepArrays = 9; // f and q of three sections, the morph twice, the pan
+constexpr int kStorage = (kFilterBankLanes + 1) * kInputRow + kFilterBankLanes * kAmpRow +
+                         kStepArrays * kStepArray + 8; // 8: room to reach a 32-byte boundary
+
+// Lanes a batch holds on the path in use.
+int pathLanes()
+{
+    return activeSimdPath() == SimdPath::Avx2 ? kFilterBankLanes : 4;
+}
 
 struct DriveConstants
 {
@@ -54,140 +67,86 @@ DriveConstants driveConstants(int driveMode, double d)
     }
 }
 
+// The tuning runs on one design (double) or two side by side (__m128d), with
+// the same operations in each lane.
+template <class D> D allOf(double x);
+template <> double allOf<double>(double x)
+{
+    return x;
+}
+template <> __m128d allOf<__m128d>(double x)
+{
+    return _mm_set1_pd(x);
+}
+double lessOf(double a, double b)
+{
+    return a < b ? a : b;
+}
+__m128d lessOf(__m128d a, __m128d b)
+{
+    return _mm_min_pd(a, b); // a < b ? a : b
+}
+double greaterOf(double a, double b)
+{
+    return a > b ? a : b;
+}
+__m128d greaterOf(__m128d a, __m128d b)
+{
+    return _mm_max_pd(a, b); // a > b ? a : b
+}
+
+// The angle pi fc / (4 gSampleRate) of a cutoff limited to 24 .. 0.4
+// gSampleRate, at most pi / 4.
+template <class D> D cutoffAngle(D fc, double sampleRate)
+{
+    fc = lessOf(fc, allOf<D>(0.4 * sampleRate));
+    fc = greaterOf(fc, allOf<D>(24.0));
+    const D ratio = fc / allOf<D>(4.0 * sampleRate);
+    return allOf<D>(std::numbers::pi) * lessOf(ratio, allOf<D>(0.25));
+}
+
 // sin x for the angles a design meets, 0 .. pi / 10 (a cutoff up to 0.4 of
 // the host rate at four times that rate), by its Taylor series to x^13: the
 // first term left out, x^15 / 15!, stays below 1e-19 there, far inside the
 // rounding of a double, so the coefficients, rounded to float, come out as
-// std::sin gives them. Other angles go to std::sin.
-double sineOfSmallAngle(double x)
+// std::sin gives them.
+constexpr double kSeriesTop = 0.32; // the series' range, just above pi / 10
+template <class D> D sineSeries(D x)
 {
-    if (!(x >= 0.0 && x <= 0.32)) return std::sin(x);
-    const double x2 = x * x;
-    constexpr double c3 = -1.0 / 6.0, c5 = 1.0 / 120.0, c7 = -1.0 / 5040.0, c9 = 1.0 / 362880.0,
-                     c11 = -1.0 / 39916800.0, c13 = 1.0 / 6227020800.0;
-    return x + x * x2 * (c3 + x2 * (c5 + x2 * (c7 + x2 * (c9 + x2 * (c11 + x2 * c13)))));
+    const D x2 = x * x;
+    const auto c = [](double v) { return allOf<D>(v); };
+    return x + x * x2 *
+                   (c(-1.0 / 6.0) +
+                    x2 * (c(1.0 / 120.0) +
+                          x2 * (c(-1.0 / 5040.0) +
+                                x2 * (c(1.0 / 362880.0) +
+                                      x2 * (c(-1.0 / 39916800.0) + x2 * c(1.0 / 6227020800.0))))));
+}
+
+// Other angles go to std::sin.
+double sineOfAngle(double x)
+{
+    return x >= 0.0 && x <= kSeriesTop ? sineSeries(x) : std::sin(x);
+}
+
+// The frequency coefficient 2 sin x, at least 0.001.
+template <class D> D frequencyCoefficient(D sine)
+{
+    return greaterOf(allOf<D>(2.0) * sine, allOf<D>(0.001));
+}
+
+// q from f and the damping limit: the least of 1.8, the stability bound and
+// the limit. Neither bound can be not-a-number (f is at least 0.001, the
+// resonance within its range), so plain compares give what std::fmin gives.
+template <class D> D dampingOf(D f, D limit)
+{
+    const D stability = allOf<D>(1.8) / f - f / allOf<D>(2.0);
+    return lessOf(limit, lessOf(stability, allOf<D>(1.8)));
 }
 
 // The pre-filter's frequency coefficient and damping.
 const float kPreFilterFreq = static_cast<float>(2.0 * std::sin(std::numbers::pi * 0.05));
 const float kPreFilterDamp = static_cast<float>(2.0 * (1.0 - std::pow(0.3, 0.25)));
-
-// The four steps of one sample of the state-variable family, for four lanes
-// (Float4) or one (Float1).
-//
-// Step 1, the pre-filter: a fixed low-pass at 0.05 of the four-times rate
-// ahead of the responses that pass the highs.
-template <class V> inline V preFilterStep(V in, V f, V q, V& low, V& band)
-{
-    const V u = in - q * band;
-    low += f * band;
-    const V high = u - low;
-    band += f * high;
-    return low;
-}
-
-template <class V> struct Outputs
-{
-    V notch, low, high, band;
-};
-
-// Steps 2 and 3, stage 1 and stage 2: a state-variable section with the band
-// limited and bent by a cubic.
-template <class V>
-inline Outputs<V> drivenStage(V in, V gain, V f, V q, V clipLow, V clipHigh, V k, V& low, V& band)
-{
-    const V u = in * gain - q * band;
-    low += f * band;
-    const V high = u - low;
-    band = min4(max4(band, clipLow), clipHigh);
-    band = band - k * (band * band * band) + f * high;
-    return {u, low, high, band};
-}
-
-template <class V> inline V response(int mode, const Outputs<V>& s)
-{
-    switch (mode)
-    {
-    case kFilterHighpass:
-        return s.high;
-    case kFilterBandpass:
-        return s.band;
-    case kFilterNotch:
-        return s.notch;
-    default:
-        return s.low;
-    }
-}
-
-// Step 4, the output shaper: the signal scaled, clipped and bent by an odd
-// polynomial.
-template <class V> struct Shaper
-{
-    V gain, limitLow, limitHigh, a1, a3, a5;
-
-    V operator()(V x) const
-    {
-        const V v = min4(max4(x * gain, limitLow), limitHigh);
-        const V v2 = v * v;
-        return a1 * v + a3 * (v * v2) + a5 * (v * v2 * v2);
-    }
-};
-
-template <class V>
-void runStateVariable(VoiceFilterBank& bank, int count, const DriveConstants& c, float* outFirst,
-                      float* outSecond)
-{
-    using L = Lanes<V>;
-    constexpr int n = kFilterBankLanes; // the arrays' stride, whatever the lanes run
-    const int total = kOversampling * count;
-    const int steps = (count + kFilterBankControlStep - 1) / kFilterBankControlStep;
-    const int mode = bank.mode, mode2 = bank.mode2;
-    const bool preFilter =
-        mode == kFilterHighpass || mode == kFilterBandpass || mode == kFilterNotch;
-    const bool series = bank.routing == 0;
-    const V preFreq = L::all(kPreFilterFreq), preDamp = L::all(kPreFilterDamp);
-    const V g1 = L::all(static_cast<float>(c.g1));
-    const V g2 = series
-                     ? L::all(1.0f)
-                     : L::all(static_cast<float>(0.1 * std::pow(10.0, 1.2 * (bank.drive - 0.5))));
-    const V clipHi = L::all(static_cast<float>(c.clip)),
-            clipLo = L::all(static_cast<float>(-c.clip));
-    const V k3 = L::all(static_cast<float>(c.k));
-    const Shaper<V> shape{L::all(static_cast<float>(c.g3)),    L::all(static_cast<float>(-c.limit)),
-                          L::all(static_cast<float>(c.limit)), L::all(static_cast<float>(c.a1)),
-                          L::all(static_cast<float>(c.a3)),    L::all(static_cast<float>(c.a5))};
-    float* signal = bank.laneSignal.data;
-    const float* amp = bank.ampGain.data;
-
-    V preLow, preBand, low1, band1, low2, band2;
-    L::loadSection(bank, 2, preLow, preBand);
-    L::loadSection(bank, 0, low1, band1);
-    L::loadSection(bank, 1, low2, band2);
-    for (int k = 0; k < steps; ++k)
-    {
-        const V f1 = L::at(bank.stageFreq[0].data + n * k),
-                q1 = L::at(bank.stageDamp[0].data + n * k);
-        const V f2 = L::at(bank.stageFreq[1].data + n * k),
-                q2 = L::at(bank.stageDamp[1].data + n * k);
-        const V m1 = L::at(bank.mixFirst.data + n * k), m2 = L::at(bank.mixSecond.data + n * k);
-        const int end = std::min(total, kStepSamples * (k + 1));
-        for (int t = kStepSamples * k; t < end; ++t)
-        {
-            V in = L::at(signal + n * t);
-            if (preFilter) in = preFilterStep(in, preFreq, preDamp, preLow, preBand);
-            const V s1 =
-                response(mode, drivenStage(in, g1, f1, q1, clipLo, clipHi, k3, low1, band1));
-            const Outputs<V> o2 =
-                drivenStage(series ? s1 : in, g2, f2, q2, clipLo, clipHi, k3, low2, band2);
-            const V mixed = s1 * m1 + response(mode2, o2) * m2;
-            L::put(signal + n * t, shape(mixed) * L::at(amp + n * (t / kOversampling)));
-        }
-    }
-    if (preFilter) L::storeSection(bank, 2, preLow, preBand);
-    L::storeSection(bank, 0, low1, band1);
-    L::storeSection(bank, 1, low2, band2);
-    L::mix(bank, count, outFirst, outSecond);
-}
 } // namespace
 
 void tuneStateVariable(double fc, double r, float& f, float& q)
@@ -197,42 +156,132 @@ void tuneStateVariable(double fc, double r, float& f, float& q)
 
 void StateVariableTuner::tune(double fc, double r, float& f, float& q)
 {
-    const double sampleRate = gSampleRate;
-    fc = fc < 0.4 * sampleRate ? fc : 0.4 * sampleRate;
-    fc = fc > 24.0 ? fc : 24.0;
-    const double ratio = fc / (4.0 * sampleRate);
-    const double fd = 2.0 * sineOfSmallAngle(std::numbers::pi * (ratio < 0.25 ? ratio : 0.25));
-    f = static_cast<float>(fd > 0.001 ? fd : 0.001);
+    f = static_cast<float>(frequencyCoefficient(sineOfAngle(cutoffAngle(fc, gSampleRate))));
+    q = static_cast<float>(dampingOf(static_cast<double>(f), limit(resonance(r, f))));
+}
 
+double StateVariableTuner::resonance(double r, float f)
+{
     r = r > 0.005 ? (r < 0.99 ? r : 0.99) : 0.005;
+    if (!(f > 0.6f)) return r;
     // Near the top of the range the resonance is eased so that q stays stable.
-    if (f > 0.6f) r *= 0.6 + 0.4 * std::pow(1.0 - 1.0940918922424316 * (f - 0.6), 0.1);
+    if (f != lastEasedFreq)
+    {
+        lastEasedFreq = f;
+        lastEase = 0.6 + 0.4 * std::pow(1.0 - 1.0940918922424316 * (f - 0.6), 0.1);
+    }
+    return r * lastEase;
+}
+
+double StateVariableTuner::limit(double r)
+{
     if (r != lastResonance)
     {
         lastResonance = r;
         lastLimit = 1.8 * (1.0 - std::pow(r, 0.15));
     }
-    // Neither limit can be not-a-number (f is at least 0.001, r within its
-    // range), so plain compares give what std::fmin gives.
-    double qd = 1.8;
-    const double stability = 1.8 / f - f / 2.0;
-    qd = stability < qd ? stability : qd;
-    qd = lastLimit < qd ? lastLimit : qd;
-    q = static_cast<float>(qd);
+    return lastLimit;
 }
 
-VoiceFilterBank::VoiceFilterBank()
+void fastExp2Run(float* x, int n)
 {
-    laneSignal.allocate(kSignalCapacity);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 v = _mm_loadu_ps(x + i);
+        v = _mm_and_ps(v, _mm_cmpord_ps(v, v)); // not-a-number counts as 0
+        v = _mm_max_ps(_mm_min_ps(v, _mm_set1_ps(64.0f)), _mm_set1_ps(-64.0f));
+        const __m128i octave = _mm_cvttps_epi32(v);
+        const __m128 fraction = _mm_sub_ps(v, _mm_cvtepi32_ps(octave));
+        const __m128i step = _mm_cvttps_epi32(_mm_mul_ps(fraction, _mm_set1_ps(2048.0f)));
+        alignas(16) int32_t index[4];
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(index),
+            _mm_and_si128(_mm_add_epi32(step, _mm_set1_epi32(2048)), _mm_set1_epi32(4095)));
+        const __m128 table = _mm_setr_ps(exp2Table[index[0]], exp2Table[index[1]],
+                                         exp2Table[index[2]], exp2Table[index[3]]);
+        const __m128i bits = _mm_add_epi32(_mm_castps_si128(table), _mm_slli_epi32(octave, 23));
+        _mm_storeu_ps(x + i, _mm_castsi128_ps(bits));
+    }
+    for (; i < n; ++i)
+        x[i] = fastExp2(x[i]);
+}
+
+void VoiceFilterBank::designSteps(int sections, int steps)
+{
+    // Lanes in pairs; a partner past the last voice is designed too, from
+    // whatever its lane last held, so that every lane's q stays finite.
+    const int lanes = lanesFilled + (lanesFilled & 1);
+    const double sampleRate = gSampleRate;
+    for (int s = 0; s < sections; ++s)
+    {
+        // The frequency coefficients first, then each lane's powers (the
+        // resonance is replaced by its damping limit), then the dampings:
+        // each run of independent designs can overlap.
+        for (int k = 0; k < steps; ++k)
+            for (int lane = 0; lane < lanes; lane += 2)
+            {
+                const int at = kFilterBankLanes * k + lane;
+                const __m128d angle = cutoffAngle(_mm_loadu_pd(designCutoff[s] + at), sampleRate);
+                __m128d sine = sineSeries(angle);
+                const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(angle, _mm_setzero_pd()),
+                                                   _mm_cmple_pd(angle, _mm_set1_pd(kSeriesTop)));
+                if (_mm_movemask_pd(inRange) != 0x3)
+                {
+                    alignas(16) double x[2];
+                    _mm_store_pd(x, angle);
+                    sine = _mm_setr_pd(sineOfAngle(x[0]), sineOfAngle(x[1]));
+                }
+                _mm_storel_pi(reinterpret_cast<__m64*>(stageFreq[s] + at),
+                              _mm_cvtpd_ps(frequencyCoefficient(sine)));
+            }
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            StateVariableTuner& t = tuner[s][lane];
+            for (int k = 0; k < steps; ++k)
+            {
+                const int at = kFilterBankLanes * k + lane;
+                designResonance[s][at] =
+                    t.limit(t.resonance(designResonance[s][at], stageFreq[s][at]));
+            }
+        }
+        for (int k = 0; k < steps; ++k)
+            for (int lane = 0; lane < lanes; lane += 2)
+            {
+                const int at = kFilterBankLanes * k + lane;
+                const __m128d f = _mm_cvtps_pd(_mm_castsi128_ps(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stageFreq[s] + at))));
+                _mm_storel_pi(reinterpret_cast<__m64*>(stageDamp[s] + at),
+                              _mm_cvtpd_ps(dampingOf(f, _mm_loadu_pd(designResonance[s] + at))));
+            }
+    }
+}
+
+VoiceFilterBank::VoiceFilterBank() : batchLanes(pathLanes())
+{
+    storage.allocate(kStorage);
+    float* at = storage.data;
+    while (reinterpret_cast<uintptr_t>(at) % 32 != 0)
+        ++at;
+    const auto take = [&at](int floats)
+    {
+        float* row = at;
+        at += floats;
+        return row;
+    };
+    for (float*& row : laneInput)
+        row = take(kInputRow);
+    silentRow = take(kInputRow);
+    for (float*& row : laneAmp)
+        row = take(kAmpRow);
     for (int s = 0; s < 3; ++s)
     {
-        stageFreq[s].allocate(kStepCapacity);
-        stageDamp[s].allocate(kStepCapacity);
+        stageFreq[s] = take(kStepArray);
+        stageDamp[s] = take(kStepArray);
     }
-    mixFirst.allocate(kStepCapacity);
-    mixSecond.allocate(kStepCapacity);
-    panGain.allocate(kPanCapacity);
-    ampGain.allocate(kAmpCapacity);
+    mixFirst = take(kStepArray);
+    mixSecond = take(kStepArray);
+    panGain = take(kStepArray);
 }
 
 void VoiceFilterBank::addVoice(int count, const float* input, VoiceFilterState* state,
@@ -241,7 +290,8 @@ void VoiceFilterBank::addVoice(int count, const float* input, VoiceFilterState* 
                                const float* amp, float* outFirst, float* outSecond)
 {
     count = count < 0 ? 0 : (count > kFilterBankMaxBlock ? kFilterBankMaxBlock : count);
-    if (lanesFilled < 0 || lanesFilled >= kFilterBankLanes) lanesFilled = 0;
+    if (lanesFilled < 0 || lanesFilled >= batchLanes) lanesFilled = 0;
+    if (lanesFilled == 0) batchLanes = pathLanes();
     const int lane = lanesFilled++;
     laneState[lane] = state;
     const int steps = (count + kFilterBankControlStep - 1) / kFilterBankControlStep;
@@ -252,20 +302,34 @@ void VoiceFilterBank::addVoice(int count, const float* input, VoiceFilterState* 
     }
     else
     {
+        // The powers of two of both cutoffs, all steps at once; an input
+        // without modulation needs one.
+        float first[kMaxSteps], second[kMaxSteps];
+        const int firstSteps = cutoff.mod != nullptr ? steps : 1;
+        const int secondSteps = cutoff2.mod != nullptr ? steps : 1;
+        for (int k = 0; k < firstSteps; ++k)
+        {
+            const float above = modInputAt(cutoff, kFilterBankControlStep * k) - 0.25f;
+            first[k] = 12.0f * (above > 0.0f ? above : 0.0f);
+        }
+        for (int k = 0; k < secondSteps; ++k)
+        {
+            const float y = modInputAt(cutoff2, kFilterBankControlStep * k);
+            second[k] = linked != 0 ? 12.0f * (y - 0.5f) : 12.0f * (y - 0.25f);
+        }
+        fastExp2Run(first, firstSteps);
+        fastExp2Run(second, secondSteps);
         for (int k = 0; k < steps; ++k)
         {
             const int at = kFilterBankControlStep * k;
-            const float x = modInputAt(cutoff, at);
-            const float y = modInputAt(cutoff2, at);
-            const float above = x - 0.25f;
-            const double fc1 = 16.384 * fastExp2(12.0f * (above > 0.0f ? above : 0.0f));
-            const double fc2 = linked != 0 ? fc1 * fastExp2(12.0f * (y - 0.5f))
-                                           : 16.384 * fastExp2(12.0f * (y - 0.25f));
+            const double fc1 = 16.384 * first[cutoff.mod != nullptr ? k : 0];
+            const float y = second[cutoff2.mod != nullptr ? k : 0];
+            const double fc2 = linked != 0 ? fc1 * y : 16.384 * y;
             const int i = kFilterBankLanes * k + lane;
-            tuner[0].tune(fc1, modInputAt(resonance, at), stageFreq[0].data[i],
-                          stageDamp[0].data[i]);
-            tuner[1].tune(fc2, modInputAt(resonance2, at), stageFreq[1].data[i],
-                          stageDamp[1].data[i]);
+            designCutoff[0][i] = fc1;
+            designCutoff[1][i] = fc2;
+            designResonance[0][i] = modInputAt(resonance, at);
+            designResonance[1][i] = modInputAt(resonance2, at);
         }
     }
 
@@ -274,21 +338,18 @@ void VoiceFilterBank::addVoice(int count, const float* input, VoiceFilterState* 
         const int at = kFilterBankControlStep * k;
         const float m = filterMix.mod != nullptr ? clampOrLow(modInputAt(filterMix, at), 0.0f, 1.0f)
                                                  : filterMix.value;
-        mixFirst.data[kFilterBankLanes * k + lane] = 1.0f - m;
-        mixSecond.data[kFilterBankLanes * k + lane] = m;
-
-        const float p = clampOrLow(modInputAt(pan, at), 0.01f, 0.99f);
-        for (int n = 0; n < 4; ++n)
-            panGain.data[16 * k + 4 * n + lane] = 2.0f * p;
+        mixFirst[kFilterBankLanes * k + lane] = 1.0f - m;
+        mixSecond[kFilterBankLanes * k + lane] = m;
+        panGain[kFilterBankLanes * k + lane] = 2.0f * clampOrLow(modInputAt(pan, at), 0.01f, 0.99f);
     }
 
     // The offset keeps a silent voice's amplitude away from denormals.
+    float* ampRow = laneAmp[lane];
     for (int j = 0; j < count; ++j)
-        ampGain.data[kFilterBankLanes * j + lane] = amp[j] + 0.00001f;
-    for (int t = 0; t < kOversampling * count; ++t)
-        laneSignal.data[kFilterBankLanes * t + lane] = input[t];
+        ampRow[j] = amp[j] + 0.00001f;
+    if (count > 0) std::memcpy(laneInput[lane], input, sizeof(float) * kOversampling * count);
 
-    if (lanesFilled == kFilterBankLanes)
+    if (lanesFilled == batchLanes)
     {
         process(count, outFirst, outSecond);
         lanesFilled = 0;
@@ -299,96 +360,61 @@ void VoiceFilterBank::flush(int count, float* outFirst, float* outSecond)
 {
     // A batch count written from outside the lanes' range holds no waiting
     // voice, only lanes that have already run: start the next batch afresh.
-    if (lanesFilled <= 0 || lanesFilled > kFilterBankLanes)
+    if (lanesFilled <= 0 || lanesFilled > batchLanes)
     {
         lanesFilled = 0;
         return;
     }
     count = count < 0 ? 0 : (count > kFilterBankMaxBlock ? kFilterBankMaxBlock : count);
     for (int lane = lanesFilled; lane < kFilterBankLanes; ++lane)
-    {
-        // A single voice runs on a path of its own that reads no other lane.
-        if (lanesFilled > 1)
-            for (int t = 0; t < kOversampling * count; ++t)
-                laneSignal.data[kFilterBankLanes * t + lane] = 0.0f;
         laneState[lane] = nullptr;
-    }
     process(count, outFirst, outSecond);
     lanesFilled = 0;
 }
 
-void VoiceFilterBank::loadSection(int section, Float4& low, Float4& band) const
-{
-    alignas(16) float lows[kFilterBankLanes];
-    alignas(16) float bands[kFilterBankLanes];
-    for (int lane = 0; lane < kFilterBankLanes; ++lane)
-    {
-        const VoiceFilterState* s = laneState[lane];
-        lows[lane] = s != nullptr ? s->section[section].low : 0.0f;
-        bands[lane] = s != nullptr ? s->section[section].band : 0.0f;
-    }
-    low = load(lows);
-    band = load(bands);
-}
-
-void VoiceFilterBank::storeSection(int section, Float4 low, Float4 band)
-{
-    for (int lane = 0; lane < kFilterBankLanes; ++lane)
-    {
-        VoiceFilterState* s = laneState[lane];
-        if (s == nullptr) continue;
-        s->section[section].low = ::lane(low, lane);
-        s->section[section].band = ::lane(band, lane);
-    }
-}
-
-void VoiceFilterBank::mixIntoOutputs(int count, float* outFirst, float* outSecond)
-{
-    // Four samples at a time: transposed, the lane sums of four samples
-    // become one vector sum, added in the same order as sum4.
-    const Float4 complement = splat(2.0f);
-    for (int t = 0; t < kOversampling * count; t += 4)
-    {
-        const Float4 pan = load(panGain.data + kFilterBankLanes * (t / kPanGroupSamples));
-        const Float4 other = complement - pan;
-        Float4 first[4], second[4];
-        for (int i = 0; i < 4; ++i)
-        {
-            const Float4 out = load(laneSignal.data + kFilterBankLanes * (t + i));
-            first[i] = out * pan;
-            second[i] = out * other;
-        }
-        transpose4(first);
-        transpose4(second);
-        storeUnaligned(outFirst + t, loadUnaligned(outFirst + t) +
-                                         ((first[0] + first[1]) + (first[2] + first[3])));
-        storeUnaligned(outSecond + t, loadUnaligned(outSecond + t) +
-                                          ((second[0] + second[1]) + (second[2] + second[3])));
-    }
-}
-
-void VoiceFilterBank::mixFirstLane(int count, float* outFirst, float* outSecond)
-{
-    for (int t = 0; t < kOversampling * count; ++t)
-    {
-        const float pan = panGain.data[kFilterBankLanes * (t / kPanGroupSamples)];
-        const float out = laneSignal.data[kFilterBankLanes * t];
-        outFirst[t] += out * pan;
-        outSecond[t] += out * (2.0f - pan);
-    }
-}
-
 void VoiceFilterBank::process(int count, float* outFirst, float* outSecond)
 {
+    if (lanesFilled <= 0 || lanesFilled > batchLanes) return;
     count = count < 0 ? 0 : (count > kFilterBankMaxBlock ? kFilterBankMaxBlock : count);
-    if (mode > kFilterNotch)
+    if (driveMode != setupDriveMode || drive != setupDrive)
     {
-        processFormants(count, outFirst, outSecond);
-        return;
+        const DriveConstants c = driveConstants(driveMode, drive);
+        setup.preFreq = kPreFilterFreq;
+        setup.preDamp = kPreFilterDamp;
+        setup.gain1 = static_cast<float>(c.g1);
+        setup.gain2 = static_cast<float>(0.1 * std::pow(10.0, 1.2 * (drive - 0.5)));
+        setup.clip = static_cast<float>(c.clip);
+        setup.cubic = static_cast<float>(c.k);
+        setup.shapeGain = static_cast<float>(c.g3);
+        setup.shapeLimit = static_cast<float>(c.limit);
+        setup.a1 = static_cast<float>(c.a1);
+        setup.a3 = static_cast<float>(c.a3);
+        setup.a5 = static_cast<float>(c.a5);
+        setupDriveMode = driveMode;
+        setupDrive = drive;
     }
-    const DriveConstants c = driveConstants(driveMode, drive);
-    if (lanesFilled == 1)
-        runStateVariable<Float1>(*this, count, c, outFirst, outSecond);
+    FilterBatchSetup batch = setup;
+    batch.formants = mode > kFilterNotch;
+    designSteps(batch.formants ? 3 : 2,
+                (count + kFilterBankControlStep - 1) / kFilterBankControlStep);
+    if (batch.formants)
+        batch.gain1 = drive;
     else
-        runStateVariable<Float4>(*this, count, c, outFirst, outSecond);
+    {
+        const auto stageMode = [](int32_t m)
+        { return m >= kFilterHighpass && m <= kFilterNotch ? m : 0; };
+        const bool parallel = routing != 0;
+        if (!parallel) batch.gain2 = 1.0f;
+        const bool bent = batch.cubic != 0.0f || std::signbit(batch.cubic);
+        const bool shaped = !(batch.a1 == 1.0f && batch.a3 == 0.0f && batch.a5 == 0.0f);
+        const int drive = !bent && !shaped ? kDriveClassPlain
+                          : shaped         ? kDriveClassShaped
+                                           : kDriveClassBent;
+        batch.variant =
+            24 * stageMode(mode) + 6 * stageMode(mode2) + 3 * (parallel ? 1 : 0) + drive;
+    }
+    if (lanesFilled > 4)
+        runFilterBatchAvx2(*this, batch, count, outFirst, outSecond);
+    else
+        runFilterBatchSse2(*this, batch, count, outFirst, outSecond);
 }

@@ -1,14 +1,17 @@
-// The per-voice multimode filter, four voices at a time in four-lane vectors.
+// The per-voice multimode filter, a batch of voices at a time, one voice per
+// vector lane: eight on the AVX2 path, four on SSE2 (activeSimdPath()).
 // Voices join the next free lane of a batch with addVoice; a full batch is
 // filtered, shaped, panned and added into the engine's two mix buffers at
-// once, and flush runs a partly filled one with its empty lanes silent.
+// once, and flush runs a partly filled one (a lone voice on a scalar path,
+// up to four on four lanes).
 // Two families of response share the lanes: the state-variable family (an
 // optional fixed pre-filter, two state-variable stages in series or parallel,
 // a morph between them, six drive modes and an output shaper) and the formant
 // family (three parallel vowel band-passes, see dsp/FormantModes.h).
-// Interleaved arrays hold sample t of lane L at 4t + L; a control step is 16
-// host samples (64 at the four-times rate) and per-step arrays hold step k of
-// lane L at 4k + L.
+// Each lane's input and amplitude have rows of their own; a control step is
+// 16 host samples (64 at the four-times rate) and per-step arrays hold step k
+// of lane L at kFilterBankLanes k + L. The kernels are in
+// dsp/VoiceFilterLanes.h.
 #pragma once
 
 #include "dsp/Buffers.h"
@@ -18,7 +21,8 @@
 
 #include <cstdint>
 
-constexpr int kFilterBankLanes = 4;
+// The most voices in a batch (AVX2); the stride of the per-step arrays.
+constexpr int kFilterBankLanes = 8;
 // Longest batch in host samples; the engine passes at most 256.
 constexpr int kFilterBankMaxBlock = 1024;
 constexpr int kFilterBankControlStep = 16; // host samples
@@ -66,15 +70,34 @@ struct VoiceFilterState
 // larger r gives a smaller q.
 void tuneStateVariable(double fc, double r, float& f, float& q);
 
-// The same tuning for a run of designs: the damping limit that depends on the
-// resonance alone (a power) is kept for the last resonance, since between
-// control steps the cutoff moves far more often than the resonance does.
+// The same tuning for a run of designs: the terms that need a power are
+// kept for their last argument, since between control steps the cutoff
+// moves far more often than the resonance does. The bank runs its designs
+// two lanes at a time with a tuner per lane (the caches alone differ).
 struct StateVariableTuner
 {
     double lastResonance = -1.0; // no resonance after the limits equals it
     double lastLimit = 0.0;
+    float lastEasedFreq = 0.0f; // no f (at least 0.001) equals it
+    double lastEase = 1.0;
 
     void tune(double fc, double r, float& f, float& q);
+    // The resonance r limited to 0.005 .. 0.99 and, for f above 0.6, eased
+    // so that q stays stable; and the damping limit 1.8 (1 - r^0.15).
+    double resonance(double r, float f);
+    double limit(double r);
+};
+
+// What a batch's loop needs besides the bank, worked out once per batch.
+struct FilterBatchSetup
+{
+    bool formants = false;
+    // The state-variable loop: 24 mode + 6 mode2 + 3 parallel + drive class.
+    int variant = 0;
+    float preFreq = 0.0f, preDamp = 0.0f; // the pre-filter's coefficients
+    float gain1 = 0.0f, gain2 = 0.0f;     // stage inputs (formants: gain1 alone)
+    float clip = 0.0f, cubic = 0.0f;      // band limit and its bend
+    float shapeGain = 0.0f, shapeLimit = 0.0f, a1 = 0.0f, a3 = 0.0f, a5 = 0.0f;
 };
 
 struct VoiceFilterBank
@@ -87,17 +110,26 @@ struct VoiceFilterBank
     int32_t mode = 0;      // VoiceFilterMode of stage 1; 4..6 select the formants
     int32_t mode2 = 0;     // VoiceFilterMode 0..3 of stage 2
     int32_t lanesFilled = 0;
+    int32_t batchLanes; // voices a batch holds, by the path in use when it started
     VoiceFilterState* laneState[kFilterBankLanes] = {};
 
-    // Working arrays, allocated once by the constructor.
-    AlignedBuffer laneSignal;   // input, then the shaped result, 4t + L
-    AlignedBuffer stageFreq[3]; // per step: stage 1, stage 2, third formant
-    AlignedBuffer stageDamp[3];
-    AlignedBuffer mixFirst, mixSecond; // 1 - m and m of the stage morph
-    AlignedBuffer panGain;             // 2p, four copies per step (16k + 4n + L)
-    AlignedBuffer ampGain;             // per host sample (4j + L)
-    // One per section (stage 1 and 2, or formant 1 to 3).
-    StateVariableTuner tuner[3];
+    // Working rows, carved once by the constructor from storage, each on a
+    // 32-byte boundary.
+    float* laneInput[kFilterBankLanes]; // four-times rate, 4 count samples
+    float* laneAmp[kFilterBankLanes];   // host rate, count samples
+    const float* silentRow;             // zeros: input and amplitude of an empty lane
+    float* stageFreq[3];                // per step: stage 1, stage 2, third formant
+    float* stageDamp[3];
+    float* mixFirst;  // 1 - m of the stage morph, per step
+    float* mixSecond; // m
+    float* panGain;   // 2p, per step
+    // Each section's (stage 1 and 2, or formant 1 to 3) cutoff in Hz and
+    // resonance per step, designed for all lanes when the batch runs.
+    static constexpr int kMaxSteps =
+        (kFilterBankMaxBlock + kFilterBankControlStep - 1) / kFilterBankControlStep;
+    double designCutoff[3][kFilterBankLanes * kMaxSteps] = {};
+    double designResonance[3][kFilterBankLanes * kMaxSteps] = {};
+    StateVariableTuner tuner[3][kFilterBankLanes];
 
     VoiceFilterBank();
     VoiceFilterBank(const VoiceFilterBank&) = delete;
@@ -110,27 +142,31 @@ struct VoiceFilterBank
                   ModInput cutoff2, ModInput resonance, ModInput resonance2, ModInput filterMix,
                   ModInput pan, const float* amp, float* outFirst, float* outSecond);
     // Runs the current batch (the formant family when mode > 3): the
-    // pre-filter, stage 1, stage 2 with the morph and the output shaper, one
-    // sample of all four steps at a time.
+    // pre-filter, stage 1, stage 2 with the morph and the output shaper.
     void process(int count, float* outFirst, float* outSecond);
     // Runs a partly filled batch; nothing when no lane is taken.
     void flush(int count, float* outFirst, float* outSecond);
 
-    // The formant family (dsp/FormantModes.cpp): per-step coefficients of
-    // lane for its three formants, and the processing of a batch.
+    // The formant family's per-step cutoffs and resonances of lane for its
+    // three formants (dsp/FormantModes.cpp).
     void setFormantCoefficients(int lane, int steps, const ModInput& cutoff,
                                 const ModInput& cutoff2, const ModInput& resonance,
                                 const ModInput& resonance2);
-    void processFormants(int count, float* outFirst, float* outSecond);
 
-    // Shared by both families: the memory of one section in all four lanes
-    // (zero for an empty lane), and the pan and mix of the shaped laneSignal.
-    void loadSection(int section, Float4& low, Float4& band) const;
-    void storeSection(int section, Float4 low, Float4 band);
-    void mixIntoOutputs(int count, float* outFirst, float* outSecond);
-    // The mix of lane 0 alone, for a batch of one voice.
-    void mixFirstLane(int count, float* outFirst, float* outSecond);
+private:
+    // The f and q of every step and taken lane of the first sections.
+    void designSteps(int sections, int steps);
+
+    AlignedBuffer storage;
+    // The constants of the last batch, kept while the drive settings stay
+    // (they take powers of ten).
+    FilterBatchSetup setup;
+    int32_t setupDriveMode = -1;
+    float setupDrive = 0.0f;
 };
+
+// x[i] = fastExp2(x[i]) for i below n, four at a time.
+void fastExp2Run(float* x, int n);
 
 // The input of a ModInput at a sample: value plus the buffer, when there is one.
 inline float modInputAt(const ModInput& input, int sample)

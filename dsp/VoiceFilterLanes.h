@@ -1,93 +1,436 @@
-// The lane types the voice filter bank's sample loops are written for, inside
-// the bank only. Float4 runs four voices side by side, sample t of lane L at
-// 4t + L of the bank's interleaved arrays; Float1 runs lane 0 of the same
-// arrays alone, for a batch of one voice. Float1's operations are the scalar
-// meanings of the Float4 helpers in dsp/Simd.h, so a voice comes out the same
-// on either path.
+// The voice filter bank's batch kernels, written once against a lane type L
+// (one voice per lane) and compiled by VoiceFilterLanesSse2.cpp (one lane,
+// for a batch of one voice, and four) and VoiceFilterLanesAvx2.cpp (eight),
+// each for its instruction set. Every lane runs the single-voice filter's
+// float operations in the same order, so each voice comes out bit for bit
+// the same on every path and in every batch size.
+//
+// A batch reads each voice's input from its own row, W samples of all W
+// lanes at a time turned into W vectors of one sample each, runs the
+// family's loop with its states in registers, turns the results back into
+// rows and adds them, shaped, amplified and panned, into the two mix
+// buffers: four lanes at a time as ((l0 + l1) + (l2 + l3)), the groups of
+// four one after another. Each state-variable combination of responses,
+// routing and drive class has a loop of its own, so nothing unused is
+// computed and no choice is made per sample.
+//
+// The kernels live in an unnamed namespace, so that each build keeps its own
+// copy; only the entry points below are shared.
 #pragma once
 
-#include "dsp/Simd.h"
 #include "dsp/VoiceFilterBank.h"
 
-struct Float1
+// The drive classes of the state-variable loops: which terms of the band's
+// bend and of the output shaper can change a value.
+enum FilterDriveClass : int
 {
-    float v;
+    kDriveClassPlain = 0,  // no bend (cubic 0), shaper v (a1 1, a3 = a5 = 0)
+    kDriveClassBent = 1,   // the band bent, shaper v
+    kDriveClassShaped = 2, // the band bent, the whole odd polynomial
+};
+constexpr int kFilterDriveClasses = 3;
+constexpr int kStateVariableVariants = 4 * 4 * 2 * kFilterDriveClasses;
+
+// Runs the bank's current batch: lanes 1 (a lone voice) or 4 with SSE2, 8
+// with AVX2 (only where activeSimdPath() is SimdPath::Avx2).
+void runFilterBatchSse2(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count,
+                        float* outFirst, float* outSecond);
+void runFilterBatchAvx2(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count,
+                        float* outFirst, float* outSecond);
+
+#ifdef QM_VOICE_FILTER_LANES_KERNELS
+
+#include <array>
+#include <utility>
+
+namespace
+{
+
+constexpr int kStepSamples = kOversampling * kFilterBankControlStep;
+
+// The three sections' states of all lanes, moved between the voices' memory
+// and these rows outside the loops (zero for an empty lane), once per batch.
+template <class L> struct LaneStates
+{
+    alignas(32) float low[3][L::width];
+    alignas(32) float band[3][L::width];
 };
 
-inline Float1 operator+(Float1 a, Float1 b)
+template <class L>
+[[gnu::noinline]] void gatherStates(const VoiceFilterBank& bank, LaneStates<L>& s)
 {
-    return {a.v + b.v};
-}
-inline Float1 operator-(Float1 a, Float1 b)
-{
-    return {a.v - b.v};
-}
-inline Float1 operator*(Float1 a, Float1 b)
-{
-    return {a.v * b.v};
-}
-inline Float1& operator+=(Float1& a, Float1 b)
-{
-    return a = a + b;
-}
-inline Float1 min4(Float1 a, Float1 b)
-{
-    return {a.v < b.v ? a.v : b.v};
-}
-inline Float1 max4(Float1 a, Float1 b)
-{
-    return {a.v > b.v ? a.v : b.v};
+    for (int lane = 0; lane < L::width; ++lane)
+    {
+        const VoiceFilterState* state = lane < bank.lanesFilled ? bank.laneState[lane] : nullptr;
+        for (int section = 0; section < 3; ++section)
+        {
+            s.low[section][lane] = state != nullptr ? state->section[section].low : 0.0f;
+            s.band[section][lane] = state != nullptr ? state->section[section].band : 0.0f;
+        }
+    }
 }
 
-// Loads, stores and constants of either lane type on the interleaved arrays.
-template <class V> struct Lanes;
-
-template <> struct Lanes<Float4>
+// Sections first .. end - 1 of each taken lane back to its voice.
+template <class L>
+[[gnu::noinline]] void scatterStates(VoiceFilterBank& bank, const LaneStates<L>& s, int first,
+                                     int end)
 {
-    static constexpr int count = kFilterBankLanes;
-    static Float4 at(const float* p) { return load(p); }
-    static void put(float* p, Float4 a) { store(p, a); }
-    static Float4 all(float x) { return splat(x); }
-    // Through copies, so that the loops' own variables never have their
-    // address taken and can stay in registers.
-    static void loadSection(const VoiceFilterBank& bank, int section, Float4& low, Float4& band)
+    for (int lane = 0; lane < L::width && lane < bank.lanesFilled; ++lane)
     {
-        Float4 l, b;
-        bank.loadSection(section, l, b);
-        low = l;
-        band = b;
+        VoiceFilterState* state = bank.laneState[lane];
+        if (state == nullptr) continue;
+        for (int section = first; section < end; ++section)
+        {
+            state->section[section].low = s.low[section][lane];
+            state->section[section].band = s.band[section][lane];
+        }
     }
-    static void storeSection(VoiceFilterBank& bank, int section, Float4 low, Float4 band)
+}
+
+// ---- the state-variable family ---------------------------------------------
+
+// One batch of the state-variable family: the pre-filter (a fixed low-pass
+// at 0.05 of the four-times rate ahead of the responses that pass the
+// highs), stage 1, stage 2 in series or in parallel, the morph between
+// them and the output shaper.
+template <class L, int Mode, int Mode2, bool Series, int Drive> struct StateVariableLoop
+{
+    using V = typename L::V;
+    static constexpr bool kPreFilter =
+        Mode == kFilterHighpass || Mode == kFilterBandpass || Mode == kFilterNotch;
+    static constexpr bool kBent = Drive != kDriveClassPlain;
+    static constexpr bool kShaped = Drive == kDriveClassShaped;
+
+    V preFreq, preDamp, gain1, gain2, clipLow, clipHigh, cubic, zero;
+    V shapeGain, limitLow, limitHigh, a1, a3, a5;
+    V preLow, preBand, low1, band1, low2, band2;
+    V f1, q1, f2, q2, m1, m2;
+
+    struct Outputs
     {
-        bank.storeSection(section, low, band);
+        V notch, low, high, band;
+    };
+
+    template <int Response> static V response(const Outputs& s)
+    {
+        if constexpr (Response == kFilterHighpass)
+            return s.high;
+        else if constexpr (Response == kFilterBandpass)
+            return s.band;
+        else if constexpr (Response == kFilterNotch)
+            return s.notch;
+        else
+            return s.low;
     }
-    static void mix(VoiceFilterBank& bank, int count, float* outFirst, float* outSecond)
+
+    StateVariableLoop(const LaneStates<L>& states, const FilterBatchSetup& c)
+        : preFreq(L::set(c.preFreq)), preDamp(L::set(c.preDamp)), gain1(L::set(c.gain1)),
+          gain2(L::set(c.gain2)), clipLow(L::set(-c.clip)), clipHigh(L::set(c.clip)),
+          cubic(L::set(c.cubic)), zero(L::set(0.0f)), shapeGain(L::set(c.shapeGain)),
+          limitLow(L::set(-c.shapeLimit)), limitHigh(L::set(c.shapeLimit)), a1(L::set(c.a1)),
+          a3(L::set(c.a3)), a5(L::set(c.a5))
     {
-        bank.mixIntoOutputs(count, outFirst, outSecond);
+        low1 = L::load(states.low[0]);
+        band1 = L::load(states.band[0]);
+        low2 = L::load(states.low[1]);
+        band2 = L::load(states.band[1]);
+        preLow = L::load(states.low[2]);
+        preBand = L::load(states.band[2]);
+    }
+
+    // The sections run: the pre-filter's only where it is used.
+    static constexpr int kSections = kPreFilter ? 3 : 2;
+    void store(LaneStates<L>& states) const
+    {
+        L::store(states.low[0], low1);
+        L::store(states.band[0], band1);
+        L::store(states.low[1], low2);
+        L::store(states.band[1], band2);
+        L::store(states.low[2], preLow);
+        L::store(states.band[2], preBand);
+    }
+
+    void beginStep(const VoiceFilterBank& bank, int k)
+    {
+        const int at = kFilterBankLanes * k;
+        f1 = L::load(bank.stageFreq[0] + at);
+        q1 = L::load(bank.stageDamp[0] + at);
+        f2 = L::load(bank.stageFreq[1] + at);
+        q2 = L::load(bank.stageDamp[1] + at);
+        m1 = L::load(bank.mixFirst + at);
+        m2 = L::load(bank.mixSecond + at);
+    }
+
+    // A state-variable section with the band limited and bent by a cubic.
+    // Without the bend, b - 0 b^3 is b + 0 for every finite b (the limit
+    // keeps it finite), the sign of a zero included.
+    template <bool Gain> Outputs stage(V in, V gain, V f, V q, V& low, V& band) const
+    {
+        const V u = (Gain ? in * gain : in) - q * band;
+        low = low + f * band;
+        const V high = u - low;
+        V b = L::min(L::max(band, clipLow), clipHigh);
+        b = kBent ? b - cubic * (b * b * b) : b + zero;
+        band = b + f * high;
+        return {u, low, high, band};
+    }
+
+    // The odd polynomial a1 v + a3 v^3 + a5 v^5 of the clipped signal; with
+    // a1 1 and a3 = a5 = 0 it is v itself, to the sign of a zero.
+    V shape(V x) const
+    {
+        const V v = L::min(L::max(x * shapeGain, limitLow), limitHigh);
+        if constexpr (!kShaped)
+            return v;
+        else
+        {
+            const V v2 = v * v;
+            return a1 * v + a3 * (v * v2) + a5 * (v * v2 * v2);
+        }
+    }
+
+    V operator()(V in)
+    {
+        if constexpr (kPreFilter)
+        {
+            const V u = in - preDamp * preBand;
+            preLow = preLow + preFreq * preBand;
+            const V high = u - preLow;
+            preBand = preBand + preFreq * high;
+            in = preLow;
+        }
+        const V s1 = response<Mode>(stage<true>(in, gain1, f1, q1, low1, band1));
+        // In series stage 2 takes stage 1's output as it is (a gain of 1).
+        const Outputs o2 = stage<!Series>(Series ? s1 : in, gain2, f2, q2, low2, band2);
+        return shape(s1 * m1 + response<Mode2>(o2) * m2);
     }
 };
 
-template <> struct Lanes<Float1>
+// ---- the formant family ----------------------------------------------------
+
+// Three parallel band-passes, each the state-variable step
+//     low += f band;  band += f (in - q band - low),
+// with the band update written as band (1 - f (q + f)) + f (in - old low):
+// the same values up to float rounding, but the band feeds back through one
+// multiply and one add instead of five operations in a row. Their weighted
+// sum is shaped by z - 0.02 z^3, clipped just inside that curve's turning
+// points (+-4.0825), where it stops rising.
+template <class L> struct FormantLoop
 {
-    static constexpr int count = 1;
-    static Float1 at(const float* p) { return {p[0]}; }
-    static void put(float* p, Float1 a) { p[0] = a.v; }
-    static Float1 all(float x) { return {x}; }
-    static void loadSection(const VoiceFilterBank& bank, int section, Float1& low, Float1& band)
+    using V = typename L::V;
+    V gain, one, weight0, weight1, weight2, limitLow, limitHigh, cubic;
+    V low0, band0, low1, band1, low2, band2;
+    V f0, f1, f2, keep0, keep1, keep2;
+
+    FormantLoop(const LaneStates<L>& states, const FilterBatchSetup& c)
+        : gain(L::set(c.gain1)), one(L::set(1.0f)), weight0(L::set(0.9f)), weight1(L::set(0.6f)),
+          weight2(L::set(0.2f)), limitLow(L::set(-4.07f)), limitHigh(L::set(4.07f)),
+          cubic(L::set(0.02f))
     {
-        const VoiceFilterState* s = bank.laneState[0];
-        low.v = s != nullptr ? s->section[section].low : 0.0f;
-        band.v = s != nullptr ? s->section[section].band : 0.0f;
+        low0 = L::load(states.low[0]);
+        band0 = L::load(states.band[0]);
+        low1 = L::load(states.low[1]);
+        band1 = L::load(states.band[1]);
+        low2 = L::load(states.low[2]);
+        band2 = L::load(states.band[2]);
     }
-    static void storeSection(VoiceFilterBank& bank, int section, Float1 low, Float1 band)
+
+    static constexpr int kSections = 3;
+    void store(LaneStates<L>& states) const
     {
-        VoiceFilterState* s = bank.laneState[0];
-        if (s == nullptr) return;
-        s->section[section].low = low.v;
-        s->section[section].band = band.v;
+        L::store(states.low[0], low0);
+        L::store(states.band[0], band0);
+        L::store(states.low[1], low1);
+        L::store(states.band[1], band1);
+        L::store(states.low[2], low2);
+        L::store(states.band[2], band2);
     }
-    static void mix(VoiceFilterBank& bank, int count, float* outFirst, float* outSecond)
+
+    void beginStep(const VoiceFilterBank& bank, int k)
     {
-        bank.mixFirstLane(count, outFirst, outSecond);
+        const int at = kFilterBankLanes * k;
+        f0 = L::load(bank.stageFreq[0] + at);
+        f1 = L::load(bank.stageFreq[1] + at);
+        f2 = L::load(bank.stageFreq[2] + at);
+        keep0 = one - f0 * (L::load(bank.stageDamp[0] + at) + f0);
+        keep1 = one - f1 * (L::load(bank.stageDamp[1] + at) + f1);
+        keep2 = one - f2 * (L::load(bank.stageDamp[2] + at) + f2);
+    }
+
+    V operator()(V x)
+    {
+        const V in = x * gain;
+        const V drive0 = f0 * (in - low0), drive1 = f1 * (in - low1), drive2 = f2 * (in - low2);
+        low0 = low0 + f0 * band0;
+        low1 = low1 + f1 * band1;
+        low2 = low2 + f2 * band2;
+        band0 = band0 * keep0 + drive0;
+        band1 = band1 * keep1 + drive1;
+        band2 = band2 * keep2 + drive2;
+        const V sum = weight0 * band0 + weight1 * band1 + weight2 * band2;
+        const V z = L::min(L::max(sum, limitLow), limitHigh);
+        return z - cubic * (z * z * z);
     }
 };
+
+// ---- the batch -------------------------------------------------------------
+
+// Adds a piece's results into W samples of the mixes from first and second
+// on: x[lane] holds the lane's W samples, amplified by the amplitude rows from
+// host sample j and panned.
+template <class L>
+inline void mixPiece(const typename L::V* x, const float* const* amp, int j, const float* pan,
+                     const float* other, float* first, float* second)
+{
+    constexpr int W = L::width;
+    using V = typename L::V;
+    V toFirst[W], toSecond[W];
+    for (int lane = 0; lane < W; ++lane)
+    {
+        const V out = x[lane] * L::ampAt(amp[lane] + j);
+        toFirst[lane] = out * L::set(pan[lane]);
+        toSecond[lane] = out * L::set(other[lane]);
+    }
+    V sumFirst = L::loadUnaligned(first), sumSecond = L::loadUnaligned(second);
+    if constexpr (W == 1)
+    {
+        sumFirst = sumFirst + toFirst[0];
+        sumSecond = sumSecond + toSecond[0];
+    }
+    else
+        for (int g = 0; g < W; g += 4)
+        {
+            sumFirst =
+                sumFirst + ((toFirst[g] + toFirst[g + 1]) + (toFirst[g + 2] + toFirst[g + 3]));
+            sumSecond =
+                sumSecond + ((toSecond[g] + toSecond[g + 1]) + (toSecond[g + 2] + toSecond[g + 3]));
+        }
+    L::storeUnaligned(first, sumFirst);
+    L::storeUnaligned(second, sumSecond);
+}
+
+// The same for the last piece of an odd block, whose valid samples alone
+// are read and written; once per batch, so kept out of line.
+template <class L>
+[[gnu::noinline]] void mixLastPiece(const typename L::V* x, const float* const* amp, int j,
+                                    const float* pan, const float* other, int valid, float* first,
+                                    float* second)
+{
+    alignas(32) float headFirst[L::width] = {}, headSecond[L::width] = {};
+    for (int i = 0; i < valid; ++i)
+    {
+        headFirst[i] = first[i];
+        headSecond[i] = second[i];
+    }
+    mixPiece<L>(x, amp, j, pan, other, headFirst, headSecond);
+    for (int i = 0; i < valid; ++i)
+    {
+        first[i] = headFirst[i];
+        second[i] = headSecond[i];
+    }
+}
+
+// W samples from t on (valid of them, the rest of a block's last piece left
+// out) through the loop, then into the mixes.
+template <class L, class Loop, bool Whole>
+inline void runPiece(Loop& loop, const float* const* input, const float* const* amp,
+                     const float* pan, const float* other, int t, int valid, float* outFirst,
+                     float* outSecond)
+{
+    constexpr int W = L::width;
+    using V = typename L::V;
+    V x[W];
+    for (int lane = 0; lane < W; ++lane)
+        x[lane] = L::loadUnaligned(input[lane] + t);
+    L::transpose(x);
+    if constexpr (Whole)
+        for (int i = 0; i < W; ++i)
+            x[i] = loop(x[i]);
+    else
+    {
+#pragma GCC unroll 1
+        for (int i = 0; i < valid; ++i)
+            x[i] = loop(x[i]);
+        for (int i = valid; i < W; ++i)
+            x[i] = L::set(0.0f);
+    }
+    L::transpose(x);
+    if constexpr (Whole)
+        mixPiece<L>(x, amp, t / kOversampling, pan, other, outFirst + t, outSecond + t);
+    else
+        mixLastPiece<L>(x, amp, t / kOversampling, pan, other, valid, outFirst + t, outSecond + t);
+}
+
+template <class L, class Loop>
+void runBatch(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count, float* outFirst,
+              float* outSecond)
+{
+    constexpr int W = L::width;
+    const float* input[W];
+    const float* amp[W];
+    for (int lane = 0; lane < W; ++lane)
+    {
+        const bool used = lane < bank.lanesFilled;
+        input[lane] = used ? bank.laneInput[lane] : bank.silentRow;
+        amp[lane] = used ? bank.laneAmp[lane] : bank.silentRow;
+    }
+    LaneStates<L> states;
+    gatherStates(bank, states);
+    Loop loop(states, setup);
+    const int total = kOversampling * count;
+    const int steps = (count + kFilterBankControlStep - 1) / kFilterBankControlStep;
+    for (int k = 0; k < steps; ++k)
+    {
+        loop.beginStep(bank, k);
+        float pan[W], other[W];
+        for (int lane = 0; lane < W; ++lane)
+        {
+            pan[lane] = bank.panGain[kFilterBankLanes * k + lane];
+            other[lane] = 2.0f - pan[lane];
+        }
+        const int end = total < kStepSamples * (k + 1) ? total : kStepSamples * (k + 1);
+        int t = kStepSamples * k;
+        for (; t + W <= end; t += W)
+            runPiece<L, Loop, true>(loop, input, amp, pan, other, t, W, outFirst, outSecond);
+        if (t < end)
+            runPiece<L, Loop, false>(loop, input, amp, pan, other, t, end - t, outFirst, outSecond);
+    }
+    loop.store(states);
+    scatterStates(bank, states, 0, Loop::kSections);
+}
+
+template <class L, int Variant>
+void runStateVariableVariant(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count,
+                             float* outFirst, float* outSecond)
+{
+    constexpr int mode = Variant / 24, mode2 = Variant / 6 % 4, parallel = Variant / 3 % 2;
+    constexpr int drive = Variant % 3;
+    runBatch<L, StateVariableLoop<L, mode, mode2, parallel == 0, drive>>(bank, setup, count,
+                                                                         outFirst, outSecond);
+}
+
+template <class L>
+using BatchKernel = void (*)(VoiceFilterBank&, const FilterBatchSetup&, int, float*, float*);
+
+template <class L, size_t... Variant>
+constexpr std::array<BatchKernel<L>, sizeof...(Variant)>
+stateVariableKernels(std::index_sequence<Variant...>)
+{
+    return {&runStateVariableVariant<L, static_cast<int>(Variant)>...};
+}
+
+template <class L>
+void runLanes(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count, float* outFirst,
+              float* outSecond)
+{
+    static constexpr std::array<BatchKernel<L>, kStateVariableVariants> kernels =
+        stateVariableKernels<L>(std::make_index_sequence<kStateVariableVariants>());
+    if (setup.formants)
+        runBatch<L, FormantLoop<L>>(bank, setup, count, outFirst, outSecond);
+    else
+        kernels[setup.variant](bank, setup, count, outFirst, outSecond);
+}
+
+} // namespace
+
+#endif

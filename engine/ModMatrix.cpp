@@ -1,5 +1,37 @@
 #include "engine/ModMatrix.h"
 
+#include "dsp/VoiceFilterBank.h"
+
+namespace
+{
+// write(i) for every sample of the destination that is read.
+template <typename Write> inline void forEachReadSample(ModDestination d, int n, Write write)
+{
+    if (readAtControlStepsOnly(d))
+        for (int i = 0; i < n; i += kFilterBankControlStep)
+            write(i);
+    else
+        for (int i = 0; i < n; ++i)
+            write(i);
+}
+} // namespace
+
+bool readAtControlStepsOnly(ModDestination d)
+{
+    switch (d)
+    {
+    case ModDestination::Cutoff:
+    case ModDestination::Cutoff2:
+    case ModDestination::Resonance:
+    case ModDestination::Resonance2:
+    case ModDestination::FilterMix:
+    case ModDestination::Pan:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool ModDestinationWriter::begin(ModDestination d)
 {
     const int i = modIndex(d);
@@ -14,17 +46,13 @@ void ModDestinationWriter::writeScaled(ModDestination d, const float* source, fl
     const bool replace = begin(d);
     float* out = buffers[modIndex(d)].out;
     if (replace && scale == 1.0f)
-        for (int i = 0; i < n; ++i)
-            out[i] = source[i];
+        forEachReadSample(d, n, [&](int i) { out[i] = source[i]; });
     else if (replace)
-        for (int i = 0; i < n; ++i)
-            out[i] = source[i] * scale;
+        forEachReadSample(d, n, [&](int i) { out[i] = source[i] * scale; });
     else if (scale == 1.0f)
-        for (int i = 0; i < n; ++i)
-            out[i] += source[i];
+        forEachReadSample(d, n, [&](int i) { out[i] += source[i]; });
     else
-        for (int i = 0; i < n; ++i)
-            out[i] += source[i] * scale;
+        forEachReadSample(d, n, [&](int i) { out[i] += source[i] * scale; });
 }
 
 void ModDestinationWriter::writeConstant(ModDestination d, float value)
@@ -32,16 +60,22 @@ void ModDestinationWriter::writeConstant(ModDestination d, float value)
     const bool replace = begin(d);
     float* out = buffers[modIndex(d)].out;
     if (replace)
-        for (int i = 0; i < n; ++i)
-            out[i] = value;
+        forEachReadSample(d, n, [&](int i) { out[i] = value; });
     else
-        for (int i = 0; i < n; ++i)
-            out[i] += value;
+        forEachReadSample(d, n, [&](int i) { out[i] += value; });
 }
 
-void ModDestinationWriter::addConstant(ModDestination d, float value)
+void ModDestinationWriter::writeScaledWithOffset(ModDestination d, const float* source, float scale,
+                                                 float offset)
 {
+    const bool replace = begin(d);
     float* out = buffers[modIndex(d)].out;
-    for (int i = 0; i < n; ++i)
-        out[i] += value;
+    if (replace && scale == 1.0f)
+        forEachReadSample(d, n, [&](int i) { out[i] = source[i] + offset; });
+    else if (replace)
+        forEachReadSample(d, n, [&](int i) { out[i] = source[i] * scale + offset; });
+    else if (scale == 1.0f)
+        forEachReadSample(d, n, [&](int i) { out[i] = (out[i] + source[i]) + offset; });
+    else
+        forEachReadSample(d, n, [&](int i) { out[i] = (out[i] + source[i] * scale) + offset; });
 }

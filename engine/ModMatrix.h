@@ -2,6 +2,10 @@
 // buffers. Within one render the first write to a destination
 // replaces the buffer's content and every later write adds
 // to it; a destination nobody wrote reads as absent (a null buffer).
+// The filter bank's inputs (cutoffs, resonances, filter mix and pan) are
+// read only at its control steps, every kFilterBankControlStep samples
+// from the first: only those samples of them are written, the others hold
+// whatever they held.
 #pragma once
 
 #include "dsp/Buffers.h"
@@ -25,6 +29,10 @@ inline bool modSlotComplete(int source, int destination)
            destination < kNumModDestinations;
 }
 
+// The destinations the filter bank reads only at its control steps (the
+// cutoffs, resonances, filter mix and pan).
+bool readAtControlStepsOnly(ModDestination d);
+
 // Writes destinations for one voice render of n host samples.
 struct ModDestinationWriter
 {
@@ -47,8 +55,9 @@ struct ModDestinationWriter
     // scale * source[i], or source[i] itself when scale is exactly 1.
     void writeScaled(ModDestination d, const float* source, float scale);
     void writeConstant(ModDestination d, float value);
-    // Adds value to every sample of a destination already written.
-    void addConstant(ModDestination d, float value);
+    // scale * source[i] + offset in one pass over the buffer: the sum of
+    // writeScaled(d, source, scale) and then offset, rounded in that order.
+    void writeScaledWithOffset(ModDestination d, const float* source, float scale, float offset);
 
 private:
     // Grows the buffer for n samples; true when the write replaces.

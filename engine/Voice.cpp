@@ -153,6 +153,15 @@ void Voice::sourcesInUse(const SynthEngine& e, uint8_t* used)
             used[e.modSource[k]] = 1;
 }
 
+int Voice::samplesApartRead(const SynthEngine& e, ModSource source)
+{
+    for (int k = 0; k < kModSlots; ++k)
+        if (e.modDest[k] != 0 && e.modSource[k] == modIndex(source) &&
+            !readAtControlStepsOnly(static_cast<ModDestination>(e.modDest[k])))
+            return 1;
+    return kFilterBankControlStep;
+}
+
 int Voice::envelopesToRender(Envelope** list, const uint8_t* usedSource)
 {
     if (leader != nullptr) return 0;
@@ -171,8 +180,10 @@ void Voice::beginRender(int n)
 
     if (leader == nullptr) vectorPad.render(n);
     const Voice& lead = stackLeader();
-    if (usedSource[modIndex(ModSource::MultiEnv1)] && !e.multiEnv1Free) multiEnv1.render(n);
-    if (usedSource[modIndex(ModSource::MultiEnv2)] && !e.multiEnv2Free) multiEnv2.render(n);
+    if (usedSource[modIndex(ModSource::MultiEnv1)] && !e.multiEnv1Free)
+        multiEnv1.render(n, samplesApartRead(e, ModSource::MultiEnv1));
+    if (usedSource[modIndex(ModSource::MultiEnv2)] && !e.multiEnv2Free)
+        multiEnv2.render(n, samplesApartRead(e, ModSource::MultiEnv2));
 
     dest = ModDestinationWriter(modBuffers, n);
     if (e.envMod != 0.5f)

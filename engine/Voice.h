@@ -59,6 +59,10 @@ struct Voice
     // samples into the two mix buffers through the engine's filter bank.
     // The modulation sources the eight slots read.
     static void sourcesInUse(const SynthEngine& e, uint8_t* used);
+    // How far apart the samples of a source are that its slots read: the
+    // filter bank's control step when every slot drives a filter bank input
+    // (read only at those steps), else 1.
+    static int samplesApartRead(const SynthEngine& e, ModSource source);
     // The envelopes this render plays, into list (at most three); a stack
     // follower plays none, it reads its leader's.
     int envelopesToRender(Envelope** list, const uint8_t* usedSource);

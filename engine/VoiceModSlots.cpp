@@ -152,10 +152,7 @@ void Voice::applyModSlots(ModDestinationWriter& dest)
         {
             // Clone detune centres a buffer source on 0.5: v * (source - 0.5).
             if (src.isBuffer)
-            {
-                dest.writeScaled(target, src.buffer, v);
-                dest.addConstant(target, -0.5f * v);
-            }
+                dest.writeScaledWithOffset(target, src.buffer, v, -0.5f * v);
             else
                 dest.writeConstant(target, 0.5f * v);
         }

@@ -6,6 +6,7 @@
 // samples and end in the same stage and level.
 #include "dsp/Envelope.h"
 #include "dsp/Globals.h"
+#include "dsp/Simd.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -101,12 +103,16 @@ bool same(float a, float b)
 
 } // namespace
 
-TEST_P(EnvelopeLanesTest, FourSideBySideRenderAsEachAlone)
+namespace
 {
-    Envelope alone[kEnvelopes], lanes[kEnvelopes];
-    for (int k = 0; k < kEnvelopes; ++k)
+// Renders number envelopes (setups repeating) through renderLanes and the
+// same envelopes one by one, block after block of the scenario.
+void expectLanesRenderAsAlone(const Scenario& scenario, int number)
+{
+    std::vector<Envelope> alone(number), lanes(number);
+    for (int k = 0; k < number; ++k)
     {
-        const EnvelopeSetup& s = kSetups[k];
+        const EnvelopeSetup& s = kSetups[k % kEnvelopes];
         alone[k].set(s.attack, s.decay, s.sustain, s.release, s.peak);
         lanes[k].set(s.attack, s.decay, s.sustain, s.release, s.peak);
     }
@@ -114,15 +120,15 @@ TEST_P(EnvelopeLanesTest, FourSideBySideRenderAsEachAlone)
     int block = 0;
     for (int count : counts)
     {
-        Envelope* group[kEnvelopes];
-        for (int k = 0; k < kEnvelopes; ++k)
+        std::vector<Envelope*> group(number);
+        for (int k = 0; k < number; ++k)
         {
-            GetParam().before(alone[k], k, block);
-            GetParam().before(lanes[k], k, block);
+            scenario.before(alone[k], k, block);
+            scenario.before(lanes[k], k, block);
             group[k] = &lanes[k];
         }
-        Envelope::renderLanes(group, kEnvelopes, count);
-        for (int k = 0; k < kEnvelopes; ++k)
+        Envelope::renderLanes(group.data(), number, count);
+        for (int k = 0; k < number; ++k)
         {
             alone[k].render(count);
             SCOPED_TRACE(::testing::Message() << "block " << block << ", envelope " << k);
@@ -136,6 +142,47 @@ TEST_P(EnvelopeLanesTest, FourSideBySideRenderAsEachAlone)
         ++block;
     }
 }
+
+// Both paths with more envelopes than one wide group: 16 and 8 side by side
+// on AVX2, with a narrow group for the rest, and groups of 8 on SSE2.
+struct EnvelopeLanesPathTest : ::testing::TestWithParam<std::tuple<Scenario, SimdPath>>
+{
+    int32_t savedRate = gSampleRate;
+    SimdPath savedPath = activeSimdPath();
+    void SetUp() override
+    {
+        gSampleRate = 44100;
+        if (!setSimdPath(std::get<1>(GetParam()))) GTEST_SKIP() << "this CPU lacks the path";
+    }
+    void TearDown() override
+    {
+        gSampleRate = savedRate;
+        setSimdPath(savedPath);
+    }
+};
+} // namespace
+
+TEST_P(EnvelopeLanesTest, FourSideBySideRenderAsEachAlone)
+{
+    expectLanesRenderAsAlone(GetParam(), kEnvelopes);
+}
+
+TEST_P(EnvelopeLanesPathTest, GroupsRenderAsEachAlone)
+{
+    // A full wide group and a partly filled one on AVX2, groups of 8 and a
+    // rest on SSE2, while every envelope moves.
+    constexpr int kMany = 27;
+    expectLanesRenderAsAlone(std::get<0>(GetParam()), kMany);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, EnvelopeLanesPathTest,
+                         ::testing::Combine(::testing::ValuesIn(kScenarios),
+                                            ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+                         [](const auto& info)
+                         {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EnvelopeLanesTest, ::testing::ValuesIn(kScenarios),
                          [](const auto& info) { return std::string(info.param.name); });

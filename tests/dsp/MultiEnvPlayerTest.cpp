@@ -777,3 +777,76 @@ const TableReadCase kTableReadCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Reads, MultiEnvTableRead, ::testing::ValuesIn(kTableReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A player asked only for every sixteenth value against its twin rendering
+// every value: those values bit for bit, and the play position the same
+// after every block, for one-shots, loops, releases and steps of a sample
+// or more, over blocks of lengths that are no multiple of the stride.
+namespace
+{
+struct StrideCase
+{
+    const char* name;
+    float hz;
+    uint8_t looped;
+    uint8_t releases;
+    float loopStart, loopEnd;
+    int releaseAtBlock; // -1: never
+};
+
+void PrintTo(const StrideCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct MultiEnvStride : ::testing::TestWithParam<StrideCase>
+{
+};
+} // namespace
+
+TEST_P(MultiEnvStride, ValuesAtTheStrideAndThePositionAsWithEverySample)
+{
+    const StrideCase& c = GetParam();
+    constexpr int kStride = 16;
+    const int32_t savedRate = gSampleRate;
+    gSampleRate = 44100;
+    float table[kMultiEnvPoints];
+    for (int i = 0; i < kMultiEnvPoints; ++i)
+        table[i] = static_cast<float>(0.5 + 0.45 * std::sin(i * 0.37) * std::cos(i * 0.011));
+    MultiEnvPlayer dense, sparse;
+    for (MultiEnvPlayer* p : {&dense, &sparse})
+    {
+        p->table = table;
+        p->set(1.0f, c.looped, c.releases, c.loopStart, c.loopEnd);
+        p->setRate(c.hz);
+        p->trigger(0.0f);
+    }
+    const int counts[] = {256, 100, 37, 256, 1, 255, 64, 256, 250, 256, 17, 256};
+    int block = 0;
+    for (int count : counts)
+    {
+        if (block == c.releaseAtBlock) dense.released = sparse.released = 1;
+        dense.render(count);
+        sparse.render(count, kStride);
+        for (int i = 0; i < count; i += kStride)
+            ASSERT_EQ(std::bit_cast<uint32_t>(sparse.output.out[i]),
+                      std::bit_cast<uint32_t>(dense.output.out[i]))
+                << "block " << block << ", sample " << i;
+        ASSERT_EQ(std::bit_cast<uint32_t>(sparse.phase), std::bit_cast<uint32_t>(dense.phase))
+            << "block " << block;
+        ++block;
+    }
+    gSampleRate = savedRate;
+}
+
+const StrideCase kStrideCases[] = {
+    {"SlowOneShot", 0.7f, 0, 0, 0.0f, 1.0f, -1},
+    {"LoopedLfo", 40.0f, 1, 0, 0.0f, 1.0f, -1},
+    {"SlowNarrowLoopWraps", 20.0f, 1, 0, 0.1f, 0.3f, -1},
+    {"NarrowLoopReleased", 30.0f, 1, 1, 0.3f, 0.6f, 7},
+    {"StepsOfMoreThanOnePoint", 300.0f, 1, 0, 0.1f, 0.9f, -1},
+    {"FastOneShotHoldsItsEnd", 40.0f, 0, 0, 0.0f, 1.0f, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Strides, MultiEnvStride, ::testing::ValuesIn(kStrideCases),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -21,7 +21,7 @@
 
 LaneKernels lanes8Kernels()
 {
-    return LaneKernelsOf<Lanes8>::table();
+    return LaneKernelsOf<Lanes8, DoubleLanesAvx2>::table();
 }
 
 #if defined(__clang__)

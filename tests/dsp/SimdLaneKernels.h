@@ -26,6 +26,24 @@ enum class LaneOp
     CopyUnaligned, // loadUnaligned() and storeUnaligned()
 };
 
+// The operations of the double-lane types (DoubleLanesSse2,
+// DoubleLanesAvx2).
+enum class DoubleOp
+{
+    Add,
+    Sub,
+    Mul,
+    Both,
+    Either,
+    AndNot,
+    LessEqual,
+    GreaterEqual,
+    Select, // a is the mask
+    RoundToFloat,
+    Set, // every lane from a[0]
+    Copy,
+};
+
 struct LaneKernels
 {
     int width;
@@ -40,6 +58,15 @@ struct LaneKernels
     void (*transpose)(float* rows);
     // all() of the mask loaded from mask.
     bool (*all)(const float* mask);
+
+    // The double lanes of the same path, doubleWidth each.
+    int doubleWidth;
+    void (*applyDouble)(DoubleOp op, const double* a, const double* b, const double* c,
+                        double* out);
+    // maskBits() of the lanes loaded from mask.
+    int (*maskBits)(const double* mask);
+    // narrowFour() of the four lanes loaded from in.
+    void (*narrowFour)(const double* in, float* out);
 };
 
 // The lanes of the AVX2 path; built for AVX2, so call it only where
@@ -47,7 +74,65 @@ struct LaneKernels
 LaneKernels lanes8Kernels();
 
 #ifdef QM_SIMD_LANE_KERNELS
-template <typename L> struct LaneKernelsOf
+template <typename D> struct DoubleLaneKernelsOf
+{
+    using V = typename D::V;
+
+    static void apply(DoubleOp op, const double* a, const double* b, const double* c, double* out)
+    {
+        const V x = D::loadUnaligned(a), y = D::loadUnaligned(b), z = D::loadUnaligned(c);
+        V r = x;
+        switch (op)
+        {
+        case DoubleOp::Add:
+            r = D::add(x, y);
+            break;
+        case DoubleOp::Sub:
+            r = D::sub(x, y);
+            break;
+        case DoubleOp::Mul:
+            r = D::mul(x, y);
+            break;
+        case DoubleOp::Both:
+            r = D::both(x, y);
+            break;
+        case DoubleOp::Either:
+            r = D::either(x, y);
+            break;
+        case DoubleOp::AndNot:
+            r = D::andNot(x, y);
+            break;
+        case DoubleOp::LessEqual:
+            r = D::lessEqual(x, y);
+            break;
+        case DoubleOp::GreaterEqual:
+            r = D::greaterEqual(x, y);
+            break;
+        case DoubleOp::Select:
+            r = D::select(x, y, z);
+            break;
+        case DoubleOp::RoundToFloat:
+            r = D::roundToFloat(x);
+            break;
+        case DoubleOp::Set:
+            r = D::set(a[0]);
+            break;
+        case DoubleOp::Copy:
+            break;
+        }
+        D::storeUnaligned(out, r);
+    }
+    static int maskBits(const double* mask) { return D::maskBits(D::loadUnaligned(mask)); }
+    static void narrowFour(const double* in, float* out)
+    {
+        V v[4 / D::width];
+        for (int k = 0; k < 4 / D::width; ++k)
+            v[k] = D::loadUnaligned(in + k * D::width);
+        storeUnaligned(out, D::narrowFour(v));
+    }
+};
+
+template <typename L, typename D> struct LaneKernelsOf
 {
     using V = typename L::V;
 
@@ -128,7 +213,9 @@ template <typename L> struct LaneKernelsOf
 
     static LaneKernels table()
     {
-        return {L::width, apply, readAt, storeEvenSamples, transpose, all};
+        using Doubles = DoubleLaneKernelsOf<D>;
+        return {L::width, apply,    readAt,         storeEvenSamples,  transpose,
+                all,      D::width, Doubles::apply, Doubles::maskBits, Doubles::narrowFour};
     }
 };
 #endif

@@ -461,7 +461,8 @@ TEST(Double2Narrowing, FourFloatsAndFourIntegers)
 
 LaneKernels kernelsFor(SimdPath path)
 {
-    return path == SimdPath::Avx2 ? lanes8Kernels() : LaneKernelsOf<Lanes4>::table();
+    return path == SimdPath::Avx2 ? lanes8Kernels()
+                                  : LaneKernelsOf<Lanes4, DoubleLanesSse2>::table();
 }
 
 const char* pathName(SimdPath path)
@@ -671,6 +672,112 @@ TEST_P(LaneWhole, TransposeMakesRowsColumnsBitForBit)
     for (int r = 0; r < width; ++r)
         for (int c = 0; c < width; ++c)
             EXPECT_EQ(bitsOf(rows[r * width + c]), bitsOf(value(c, r))) << r << " " << c;
+}
+
+struct DoubleOpCase
+{
+    const char* name;
+    DoubleOp op;
+    double (*scalar)(double, double);
+};
+
+void PrintTo(const DoubleOpCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+uint64_t andBits(uint64_t x, uint64_t y)
+{
+    return x & y;
+}
+uint64_t orBits(uint64_t x, uint64_t y)
+{
+    return x | y;
+}
+uint64_t andNotBits(uint64_t x, uint64_t y)
+{
+    return y & ~x;
+}
+
+const DoubleOpCase kDoubleOpCases[] = {
+    {"Add", DoubleOp::Add, [](double a, double b) { return a + b; }},
+    {"Sub", DoubleOp::Sub, [](double a, double b) { return a - b; }},
+    {"Mul", DoubleOp::Mul, [](double a, double b) { return a * b; }},
+    {"Both", DoubleOp::Both, [](double a, double b) { return bitwise(a, b, andBits); }},
+    {"Either", DoubleOp::Either, [](double a, double b) { return bitwise(a, b, orBits); }},
+    {"AndNot", DoubleOp::AndNot, [](double a, double b) { return bitwise(a, b, andNotBits); }},
+    {"LessEqual", DoubleOp::LessEqual, [](double a, double b) { return maskDouble(a <= b); }},
+    {"GreaterEqual", DoubleOp::GreaterEqual, [](double a, double b) { return maskDouble(a >= b); }},
+    {"RoundToFloat", DoubleOp::RoundToFloat,
+     [](double a, double) { return static_cast<double>(static_cast<float>(a)); }},
+    {"Copy", DoubleOp::Copy, [](double a, double) { return a; }},
+};
+
+using DoubleLaneHelper = LanePathTest<std::tuple<DoubleOpCase, SimdPath>>;
+
+TEST_P(DoubleLaneHelper, EachLaneAsTheScalarOperation)
+{
+    const DoubleOpCase& c = std::get<0>(GetParam());
+    const int width = lanes.doubleWidth;
+    double a[4], b[4], out[4];
+    int filled = 0;
+    const auto flush = [&]()
+    {
+        for (int l = filled; l < width; ++l)
+            a[l] = b[l] = 0.0;
+        lanes.applyDouble(c.op, a, b, b, out);
+        for (int l = 0; l < filled; ++l)
+            EXPECT_PRED2(sameDoubleResult, out[l], c.scalar(a[l], b[l]))
+                << c.name << "(" << a[l] << ", " << b[l] << ") in lane " << l;
+        filled = 0;
+    };
+    forEachPair(edgeDoubles(),
+                [&](double x, double y)
+                {
+                    a[filled] = x;
+                    b[filled] = y;
+                    if (++filled == width) flush();
+                });
+    if (filled > 0) flush();
+}
+
+INSTANTIATE_TEST_SUITE_P(Simd, DoubleLaneHelper,
+                         ::testing::Combine(::testing::ValuesIn(kDoubleOpCases),
+                                            ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    pathName(std::get<1>(info.param));
+                         });
+
+TEST_P(LaneWhole, DoubleSetSelectMasksAndNarrowing)
+{
+    const int width = lanes.doubleWidth;
+    const std::vector<double>& v = edgeDoubles();
+    double mask[4], a[4], b[4], out[4];
+    for (int pattern = 0; pattern < 1 << width; ++pattern)
+    {
+        const auto on = [pattern](int l) { return (pattern >> l & 1) != 0; };
+        for (int l = 0; l < width; ++l)
+        {
+            mask[l] = maskDouble(on(l));
+            a[l] = v[(pattern + l) % v.size()];
+            b[l] = v[(3 * pattern + 5 * l + 1) % v.size()];
+        }
+        lanes.applyDouble(DoubleOp::Select, mask, a, b, out);
+        for (int l = 0; l < width; ++l)
+            EXPECT_EQ(bitsOf(out[l]), bitsOf(on(l) ? a[l] : b[l])) << pattern << " lane " << l;
+        EXPECT_EQ(lanes.maskBits(mask), pattern);
+        lanes.applyDouble(DoubleOp::Set, a, a, a, out);
+        for (int l = 0; l < width; ++l)
+            EXPECT_EQ(bitsOf(out[l]), bitsOf(a[0]));
+    }
+    for (size_t i = 0; i + 3 < v.size(); ++i)
+    {
+        float narrowed[4];
+        lanes.narrowFour(&v[i], narrowed);
+        for (int l = 0; l < 4; ++l)
+            EXPECT_EQ(bitsOf(narrowed[l]), bitsOf(static_cast<float>(v[i + l]))) << v[i + l];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Simd, LaneWhole, ::testing::Values(SimdPath::Sse2, SimdPath::Avx2),

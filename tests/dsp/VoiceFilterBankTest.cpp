@@ -423,27 +423,30 @@ TEST_F(FilterBank, MemoryCarriesAcrossSubBlocks)
     }
 }
 
-// A lone voice run by the flush sounds as it does in a full batch, and a
-// fifth voice waits for the flush.
-TEST_F(FilterBank, BatchesOfFourAndTheFlush)
+// A lone voice run by the flush sounds as it does in a full batch (four
+// voices on SSE2, eight on AVX2), and the voice after a full batch waits for
+// the flush.
+TEST_F(FilterBank, FullBatchesAndTheFlush)
 {
+    const int width = bank.batchLanes;
+    const int voices = width + 1;
     std::vector<std::vector<float>> inputs;
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < voices; ++k)
         inputs.push_back(sine(4 * kBlock, 200.0 + 350.0 * k, 0.5));
     const std::vector<float> amp(kBlock, 1.0f);
-    std::vector<VoiceFilterState> states(5);
+    std::vector<VoiceFilterState> states(voices);
     auto add = [&](int k, Output& out)
     {
-        bank.addVoice(kBlock, inputs[k].data(), &states[k], {nullptr, 0.3f + 0.1f * k},
+        bank.addVoice(kBlock, inputs[k].data(), &states[k], {nullptr, 0.3f + 0.06f * k},
                       {nullptr, 0.5f}, {nullptr, 0.5f}, {nullptr, 0.5f}, {nullptr, 0.0f},
-                      {nullptr, 0.2f * k}, amp.data(), out.first.data(), out.second.data());
+                      {nullptr, 0.1f * k}, amp.data(), out.first.data(), out.second.data());
     };
     auto fresh = [] {
         return Output{std::vector<float>(4 * kBlock), std::vector<float>(4 * kBlock)};
     };
 
     std::vector<Output> alone;
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < voices; ++k)
     {
         Output out = fresh();
         states[k] = VoiceFilterState{};
@@ -456,19 +459,21 @@ TEST_F(FilterBank, BatchesOfFourAndTheFlush)
 
     Output all = fresh();
     bank.lanesFilled = 0;
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < voices; ++k)
     {
         states[k] = VoiceFilterState{};
         add(k, all);
-        if (k == 3)
+        if (k == width - 1)
         {
-            // The batch ran when the fourth voice joined.
+            // The batch ran when its last voice joined.
             EXPECT_EQ(bank.lanesFilled, 0);
             for (int t = 0; t < 4 * kBlock; t += 13)
-                ASSERT_NEAR(all.first[t],
-                            alone[0].first[t] + alone[1].first[t] + alone[2].first[t] +
-                                alone[3].first[t],
-                            1e-5);
+            {
+                double sum = 0;
+                for (int v = 0; v < width; ++v)
+                    sum += alone[v].first[t];
+                ASSERT_NEAR(all.first[t], sum, 1e-5);
+            }
         }
     }
     bank.flush(kBlock, all.first.data(), all.second.data());
@@ -581,7 +586,7 @@ TEST_F(FilterBank, FlushWithAnOutOfRangeBatchCountRunsNothing)
 {
     const std::vector<float> x = sine(4 * kBlock, 300, 1.0);
     const std::vector<float> amp(kBlock, 1.0f);
-    std::vector<VoiceFilterState> states(4);
+    std::vector<VoiceFilterState> states(bank.batchLanes);
     Output out{std::vector<float>(4 * kBlock), std::vector<float>(4 * kBlock)};
     bank.lanesFilled = 0;
     for (VoiceFilterState& s : states)
@@ -590,7 +595,7 @@ TEST_F(FilterBank, FlushWithAnOutOfRangeBatchCountRunsNothing)
                       out.first.data(), out.second.data());
     const Output ran = out;
     const std::vector<VoiceFilterState> after = states;
-    for (int filled : {5, 1000})
+    for (int filled : {bank.batchLanes + 1, 1000})
     {
         bank.lanesFilled = filled;
         bank.flush(kBlock, out.first.data(), out.second.data());

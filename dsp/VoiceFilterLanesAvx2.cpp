@@ -1,0 +1,55 @@
+// The voice filter bank's batch kernels built for AVX2: up to eight voices
+// side by side. Everything the kernels include comes first, compiled for the
+// baseline (an inline function built here for AVX2 could stand in for the
+// baseline copy elsewhere); only the code after the target switch uses AVX2,
+// and no FMA, so that every product is rounded before it is added, as in the
+// baseline.
+// This code runs only where activeSimdPath() says the CPU has AVX2.
+#include "dsp/Globals.h"
+#include "dsp/Simd.h"
+#include "dsp/VoiceFilterBank.h"
+
+#include <array>
+#include <cstdint>
+#include <immintrin.h>
+#include <utility>
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,no-fma")
+#endif
+
+#include "dsp/SimdAvx2.h"
+
+namespace
+{
+struct FilterLanes8 : Lanes8
+{
+    static V min(V a, V b) { return _mm256_min_ps(a, b); } // a < b ? a : b
+    // Eight samples of a piece span two host samples: p[0] four times, then
+    // p[1] four times.
+    static V ampAt(const float* p)
+    {
+        const __m128 two = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+        return _mm256_permutevar8x32_ps(_mm256_castps128_ps256(two),
+                                        _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+    }
+};
+} // namespace
+
+#define QM_VOICE_FILTER_LANES_KERNELS
+#include "dsp/VoiceFilterLanes.h"
+
+void runFilterBatchAvx2(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count,
+                        float* outFirst, float* outSecond)
+{
+    runLanes<FilterLanes8>(bank, setup, count, outFirst, outSecond);
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
