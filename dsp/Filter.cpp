@@ -265,66 +265,32 @@ bool Filter::designsAlike(const Filter& o) const
 template <int Sections>
 void Filter::runPair(Filter& a, Filter& b, int count, float* first, float* second)
 {
-    // Both channels side by side in the lanes of two-lane double vectors
-    // (lane 0 first, lane 1 second), each lane running runSections' operations.
-    const __m128d scale = _mm_set1_pd(a.outputScale());
-    const __m128d gainIn = _mm_set1_pd(a.inputGain());
-    __m128d w[Sections][2];
-    for (int s = 0; s < Sections; ++s)
-        for (int k = 0; k < 2; ++k)
-            w[s][k] = _mm_set_pd(b.history[s][k], a.history[s][k]);
-    double gain = a.gain;
-    int samplesToDesign = a.samplesToDesign;
+    LockStep<Sections> pair(a, b);
     for (int i = 0; i < count; ++i)
     {
-        const __m128 in = _mm_add_ps(_mm_unpacklo_ps(_mm_set_ss(first[i]), _mm_set_ss(second[i])),
-                                     _mm_set1_ps(1e-7f));
-        if (--samplesToDesign <= 0)
-        {
-            a.gain = gain;
-            a.design(i, nullptr, nullptr, nullptr);
-            samplesToDesign = a.samplesToDesign;
-        }
-        gain += a.gainStep;
-        __m128d v = _mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(in), gainIn), _mm_set1_pd(gain));
-        for (int s = 0; s < Sections; ++s)
-        {
-            const double* c = a.coefficients[s];
-            const __m128d y = _mm_add_pd(w[s][0], v);
-            w[s][0] = _mm_sub_pd(_mm_add_pd(w[s][1], _mm_mul_pd(_mm_set1_pd(c[2]), v)),
-                                 _mm_mul_pd(_mm_set1_pd(c[0]), y));
-            w[s][1] =
-                _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(c[3]), v), _mm_mul_pd(_mm_set1_pd(c[1]), y));
-            v = y;
-        }
-        const __m128 out = _mm_cvtpd_ps(_mm_mul_pd(v, scale));
+        const __m128 out =
+            pair.step(i, _mm_unpacklo_ps(_mm_set_ss(first[i]), _mm_set_ss(second[i])));
         first[i] = _mm_cvtss_f32(out);
         second[i] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
     }
-    for (int s = 0; s < Sections; ++s)
-        for (int k = 0; k < 2; ++k)
-        {
-            _mm_storel_pd(&a.history[s][k], w[s][k]);
-            _mm_storeh_pd(&b.history[s][k], w[s][k]);
-        }
-    a.gain = b.gain = gain;
-    a.samplesToDesign = b.samplesToDesign = samplesToDesign;
-    b.gainStep = a.gainStep;
-    for (int s = 0; s < kFilterMaxSections; ++s)
-        std::copy(std::begin(a.coefficients[s]), std::end(a.coefficients[s]), b.coefficients[s]);
+    pair.finish();
+}
+
+bool Filter::pairsInLockStep(const Filter& a, const Filter& b)
+{
+    // Only a fixed cutoff skips the saturation, which has no lock-step form.
+    return a.fixedCutoffHz != 0.0f && a.designsAlike(b) && a.sections >= 1 &&
+           a.sections <= kFilterMaxSections;
 }
 
 void Filter::processPair(Filter& a, Filter& b, int count, float* first, float* second)
 {
-    // Only a fixed cutoff skips the saturation, which has no lock-step form.
-    if (a.fixedCutoffHz == 0.0f || !a.designsAlike(b) || a.sections < 1 ||
-        a.sections > kFilterMaxSections)
+    if (!pairsInLockStep(a, b))
     {
         a.process(count, first, nullptr, nullptr, nullptr);
         b.process(count, second, nullptr, nullptr, nullptr);
         return;
     }
-    if (a.drive == 0.0f) a.drive = b.drive = 0.001f;
     if (a.sections == 1)
         runPair<1>(a, b, count, first, second);
     else if (a.sections == 2)

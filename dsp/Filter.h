@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <emmintrin.h>
 
 // setType codes: family and number of sections (the last digit of a group).
 enum FilterType : int32_t
@@ -78,6 +79,32 @@ public:
     // same design state (a stereo pair), they run in lock step, one design for
     // both and the two recursions overlapping; otherwise one after the other.
     static void processPair(Filter& a, Filter& b, int count, float* first, float* second);
+    // Whether processPair runs a and b in lock step (or one after the other).
+    static bool pairsInLockStep(const Filter& a, const Filter& b);
+
+    // processPair's lock step one sample at a time, for a loop that does
+    // more with each sample (the distortion runs its tone EQ in the same
+    // loop, so that the recursions of both overlap). a and b must pair in
+    // lock step and have Sections sections. The histories and the gain ramp
+    // stay in the object from construction to finish().
+    template <int Sections> class LockStep
+    {
+    public:
+        LockStep(Filter& first, Filter& second);
+        // Lanes 0 and 1: the next sample of a and of b, in and out.
+        __m128 step(int index, __m128 in);
+        // Hands the state back: b ends up designed as a.
+        void finish();
+
+    private:
+        Filter &a, &b;
+        __m128d scale, gainIn;
+        __m128d w[Sections][2]; // w1, w2 per section, lane 0 a's, lane 1 b's
+        __m128d c[Sections][4]; // a's coefficients in both lanes, as of the last design
+        double gain;
+        void loadCoefficients();
+        int32_t samplesToDesign;
+    };
     // Forgets the signal so far (the section memories); design, gain and
     // settings stay.
     void clearHistory();
@@ -110,3 +137,65 @@ private:
     void design(int index, const float* cutoffMod, const float* cutoff2Mod,
                 const float* resonanceMod);
 };
+
+template <int Sections>
+Filter::LockStep<Sections>::LockStep(Filter& first, Filter& second) : a(first), b(second)
+{
+    if (a.drive == 0.0f) a.drive = b.drive = 0.001f;
+    scale = _mm_set1_pd(a.outputScale());
+    gainIn = _mm_set1_pd(a.inputGain());
+    for (int s = 0; s < Sections; ++s)
+        for (int k = 0; k < 2; ++k)
+            w[s][k] = _mm_set_pd(b.history[s][k], a.history[s][k]);
+    gain = a.gain;
+    samplesToDesign = a.samplesToDesign;
+    loadCoefficients();
+}
+
+template <int Sections> void Filter::LockStep<Sections>::loadCoefficients()
+{
+    for (int s = 0; s < Sections; ++s)
+        for (int k = 0; k < 4; ++k)
+            c[s][k] = _mm_set1_pd(a.coefficients[s][k]);
+}
+
+// Each lane runs process()'s operations without the saturation: the offset
+// in float, the two gains, every section, the output scale.
+template <int Sections> inline __m128 Filter::LockStep<Sections>::step(int index, __m128 in)
+{
+    // The offset keeps the recursion away from denormal values.
+    const __m128 x = _mm_add_ps(in, _mm_set1_ps(1e-7f));
+    if (--samplesToDesign <= 0)
+    {
+        a.gain = gain;
+        a.design(index, nullptr, nullptr, nullptr);
+        samplesToDesign = a.samplesToDesign;
+        loadCoefficients();
+    }
+    gain += a.gainStep;
+    __m128d v = _mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(x), gainIn), _mm_set1_pd(gain));
+    for (int s = 0; s < Sections; ++s)
+    {
+        const __m128d y = _mm_add_pd(w[s][0], v);
+        w[s][0] = _mm_sub_pd(_mm_add_pd(w[s][1], _mm_mul_pd(c[s][2], v)), _mm_mul_pd(c[s][0], y));
+        w[s][1] = _mm_sub_pd(_mm_mul_pd(c[s][3], v), _mm_mul_pd(c[s][1], y));
+        v = y;
+    }
+    return _mm_cvtpd_ps(_mm_mul_pd(v, scale));
+}
+
+template <int Sections> void Filter::LockStep<Sections>::finish()
+{
+    for (int s = 0; s < Sections; ++s)
+        for (int k = 0; k < 2; ++k)
+        {
+            _mm_storel_pd(&a.history[s][k], w[s][k]);
+            _mm_storeh_pd(&b.history[s][k], w[s][k]);
+        }
+    a.gain = b.gain = gain;
+    a.samplesToDesign = b.samplesToDesign = samplesToDesign;
+    b.gainStep = a.gainStep;
+    for (int s = 0; s < kFilterMaxSections; ++s)
+        for (int k = 0; k < 4; ++k)
+            b.coefficients[s][k] = a.coefficients[s][k];
+}

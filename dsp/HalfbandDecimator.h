@@ -38,6 +38,12 @@ struct HalfbandDecimator
     // Reads count frames from first and second and writes count / 2 frames
     // back to their starts. count is even, 2 .. kHalfbandMaxFrames.
     void process(int count, float* first, float* second);
+    // first.process(count, a, b) and then second.process(count / 2, a, b),
+    // exactly, in one pass over the frames, so that the two decimators'
+    // chains overlap: four frames in, one frame out. count is a multiple of
+    // four (otherwise the two calls run one after the other).
+    static void processTwice(HalfbandDecimator& first, HalfbandDecimator& second, int count,
+                             float* a, float* b);
     // Forgets the signal so far: the next call starts as after construction.
     void clear();
 };

@@ -402,10 +402,9 @@ bool Oscillator::planBlock(int count, const VoiceBlockParams* params, BlockPlan&
     return true;
 }
 
-Oscillator::Stretch Oscillator::beginStretch(const VoiceBlockParams* params, BlockPlan& plan,
-                                             int start)
+void Oscillator::beginStretch(const VoiceBlockParams* params, BlockPlan& plan, int start,
+                              Stretch& stretch)
 {
-    Stretch stretch;
     stretch.start = start;
     if (countdown > plan.total - start)
     {
@@ -422,7 +421,6 @@ Oscillator::Stretch Oscillator::beginStretch(const VoiceBlockParams* params, Blo
     stretch.depthTarget = inputAt(params->fmDepth, plan.modIndex) * plan.depthScale;
     stretch.depthStep =
         (stretch.depthTarget - lastFmDepth) / static_cast<float>(stretch.length + 1);
-    return stretch;
 }
 
 void Oscillator::endStretch(BlockPlan& plan, const Stretch& stretch)
@@ -443,7 +441,8 @@ void Oscillator::renderPlanned(const VoiceBlockParams* params, BlockPlan& plan)
     float* out = output.out;
     for (int start = 0; start < plan.total;)
     {
-        const Stretch s = beginStretch(params, plan, start);
+        Stretch s;
+        beginStretch(params, plan, start, s);
         float* stretch = out + start;
         switch (plan.reader)
         {

@@ -118,7 +118,9 @@ struct Oscillator
     // Works out the block; false when the block is silence (written already).
     bool planBlock(int count, const VoiceBlockParams* params, BlockPlan& plan);
     // The stretch from start on, running the control step when one is due.
-    Stretch beginStretch(const VoiceBlockParams* params, BlockPlan& plan, int start);
+    // Written in place (a returned copy was read back as a whole before its
+    // parts had reached memory, a stall at every stretch of every lane).
+    void beginStretch(const VoiceBlockParams* params, BlockPlan& plan, int start, Stretch& stretch);
     void endStretch(BlockPlan& plan, const Stretch& stretch);
 
 private:

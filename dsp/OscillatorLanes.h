@@ -486,7 +486,7 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
                     endLane<L>(s, l, o, reader);
                     o.endStretch(plans[l], stretch[l]);
                 }
-                stretch[l] = o.beginStretch(params[l], plans[l], at);
+                o.beginStretch(params[l], plans[l], at, stretch[l]);
                 beginLane<L>(s, l, o, params[l], plans[l], stretch[l]);
                 stretchEnd[l] = at + stretch[l].length;
             }

@@ -76,6 +76,13 @@ inline void transpose4(Float4 rows[4])
     _MM_TRANSPOSE4_PS(rows[0].v, rows[1].v, rows[2].v, rows[3].v);
 }
 
+// (a[J], a[J], a[J], a[J]): lane J spread over all four.
+template <int J> inline Float4 broadcast(Float4 a)
+{
+    static_assert(J >= 0 && J < 4);
+    return {_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(J, J, J, J))};
+}
+
 inline float lane(Float4 a, int i)
 {
     alignas(16) float tmp[4];

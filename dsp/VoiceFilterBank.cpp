@@ -15,16 +15,17 @@
 
 namespace
 {
-// Rows and per-step arrays, in floats, each a whole number of 32-byte
-// pieces. An input row has room for a piece of eight samples read past the
-// block's end, an amplitude row for the two host samples such a piece reads.
-constexpr int kInputRow = kOversampling * kFilterBankMaxBlock + 8;
-constexpr int kAmpRow = kFilterBankMaxBlock + 8;
+// The rows of an empty lane and the per-step arrays, in floats, each a whole
+// number of 32-byte pieces.
+constexpr int kSilentRow = kOversampling * kFilterBankMaxBlock;
 constexpr int kStepArray = kFilterBankLanes * ((kFilterBankMaxBlock + kFilterBankControlStep - 1) /
                                                kFilterBankControlStep);
 constexpr int kStepArrays = 9; // f and q of three sections, the morph twice, the pan
-constexpr int kStorage = (kFilterBankLanes + 1) * kInputRow + kFilterBankLanes * kAmpRow +
-                         kStepArrays * kStepArray + 8; // 8: room to reach a 32-byte boundary
+constexpr int kStorage =
+    2 * kSilentRow + kStepArrays * kStepArray + 8; // 8: room to reach a 32-byte boundary
+
+// An empty lane's amplitude: with the offset every amplitude gets, exactly 0.
+constexpr float kAmpOffset = 0.00001f;
 
 // Lanes a batch holds on the path in use.
 int pathLanes()
@@ -269,11 +270,11 @@ VoiceFilterBank::VoiceFilterBank() : batchLanes(pathLanes())
         at += floats;
         return row;
     };
-    for (float*& row : laneInput)
-        row = take(kInputRow);
-    silentRow = take(kInputRow);
-    for (float*& row : laneAmp)
-        row = take(kAmpRow);
+    silentInput = take(kSilentRow);
+    float* amp = take(kSilentRow);
+    for (int j = 0; j < kSilentRow; ++j)
+        amp[j] = -kAmpOffset;
+    silentAmp = amp;
     for (int s = 0; s < 3; ++s)
     {
         stageFreq[s] = take(kStepArray);
@@ -343,11 +344,8 @@ void VoiceFilterBank::addVoice(int count, const float* input, VoiceFilterState* 
         panGain[kFilterBankLanes * k + lane] = 2.0f * clampOrLow(modInputAt(pan, at), 0.01f, 0.99f);
     }
 
-    // The offset keeps a silent voice's amplitude away from denormals.
-    float* ampRow = laneAmp[lane];
-    for (int j = 0; j < count; ++j)
-        ampRow[j] = amp[j] + 0.00001f;
-    if (count > 0) std::memcpy(laneInput[lane], input, sizeof(float) * kOversampling * count);
+    laneInput[lane] = input;
+    laneAmp[lane] = amp;
 
     if (lanesFilled == batchLanes)
     {
@@ -394,6 +392,7 @@ void VoiceFilterBank::process(int count, float* outFirst, float* outSecond)
         setupDrive = drive;
     }
     FilterBatchSetup batch = setup;
+    batch.ampOffset = kAmpOffset;
     batch.formants = mode > kFilterNotch;
     designSteps(batch.formants ? 3 : 2,
                 (count + kFilterBankControlStep - 1) / kFilterBankControlStep);
@@ -405,13 +404,16 @@ void VoiceFilterBank::process(int count, float* outFirst, float* outSecond)
         { return m >= kFilterHighpass && m <= kFilterNotch ? m : 0; };
         const bool parallel = routing != 0;
         if (!parallel) batch.gain2 = 1.0f;
-        const bool bent = batch.cubic != 0.0f || std::signbit(batch.cubic);
-        const bool shaped = !(batch.a1 == 1.0f && batch.a3 == 0.0f && batch.a5 == 0.0f);
-        const int drive = !bent && !shaped ? kDriveClassPlain
-                          : shaped         ? kDriveClassShaped
-                                           : kDriveClassBent;
+        // A term drops out only where its factor is +0 (and a1 is 1): then
+        // it changes no value, the sign of a zero included.
+        const auto plusZero = [](float x) { return x == 0.0f && !std::signbit(x); };
+        const bool bent = !plusZero(batch.cubic);
+        const bool shaped = !(batch.a1 == 1.0f && plusZero(batch.a3) && plusZero(batch.a5));
+        const int driveClass = !bent && !shaped ? kDriveClassPlain
+                               : shaped         ? kDriveClassShaped
+                                                : kDriveClassBent;
         batch.variant =
-            24 * stageMode(mode) + 6 * stageMode(mode2) + 3 * (parallel ? 1 : 0) + drive;
+            24 * stageMode(mode) + 6 * stageMode(mode2) + 3 * (parallel ? 1 : 0) + driveClass;
     }
     if (lanesFilled > 4)
         runFilterBatchAvx2(*this, batch, count, outFirst, outSecond);

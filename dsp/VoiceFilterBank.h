@@ -8,10 +8,10 @@
 // optional fixed pre-filter, two state-variable stages in series or parallel,
 // a morph between them, six drive modes and an output shaper) and the formant
 // family (three parallel vowel band-passes, see dsp/FormantModes.h).
-// Each lane's input and amplitude have rows of their own; a control step is
-// 16 host samples (64 at the four-times rate) and per-step arrays hold step k
-// of lane L at kFilterBankLanes k + L. The kernels are in
-// dsp/VoiceFilterLanes.h.
+// Each lane reads its voice's input and amplitude where addVoice was given
+// them; a control step is 16 host samples (64 at the four-times rate) and
+// per-step arrays hold step k of lane L at kFilterBankLanes k + L. The
+// kernels are in dsp/VoiceFilterLanes.h.
 #pragma once
 
 #include "dsp/Buffers.h"
@@ -98,6 +98,8 @@ struct FilterBatchSetup
     float gain1 = 0.0f, gain2 = 0.0f;     // stage inputs (formants: gain1 alone)
     float clip = 0.0f, cubic = 0.0f;      // band limit and its bend
     float shapeGain = 0.0f, shapeLimit = 0.0f, a1 = 0.0f, a3 = 0.0f, a5 = 0.0f;
+    // Added to each amplitude, which keeps a silent voice away from denormals.
+    float ampOffset = 0.0f;
 };
 
 struct VoiceFilterBank
@@ -113,12 +115,14 @@ struct VoiceFilterBank
     int32_t batchLanes; // voices a batch holds, by the path in use when it started
     VoiceFilterState* laneState[kFilterBankLanes] = {};
 
+    // The voices' inputs and amplitudes as addVoice was given them.
+    const float* laneInput[kFilterBankLanes] = {};
+    const float* laneAmp[kFilterBankLanes] = {};
     // Working rows, carved once by the constructor from storage, each on a
     // 32-byte boundary.
-    float* laneInput[kFilterBankLanes]; // four-times rate, 4 count samples
-    float* laneAmp[kFilterBankLanes];   // host rate, count samples
-    const float* silentRow;             // zeros: input and amplitude of an empty lane
-    float* stageFreq[3];                // per step: stage 1, stage 2, third formant
+    const float* silentInput; // an empty lane's input: zeros
+    const float* silentAmp;   // and amplitude: -ampOffset
+    float* stageFreq[3];      // per step: stage 1, stage 2, third formant
     float* stageDamp[3];
     float* mixFirst;  // 1 - m of the stage morph, per step
     float* mixSecond; // m
@@ -129,7 +133,7 @@ struct VoiceFilterBank
         (kFilterBankMaxBlock + kFilterBankControlStep - 1) / kFilterBankControlStep;
     double designCutoff[3][kFilterBankLanes * kMaxSteps] = {};
     double designResonance[3][kFilterBankLanes * kMaxSteps] = {};
-    StateVariableTuner tuner[3][kFilterBankLanes];
+    StateVariableTuner tuner[3][kFilterBankLanes]; // by section and lane
 
     VoiceFilterBank();
     VoiceFilterBank(const VoiceFilterBank&) = delete;
@@ -138,6 +142,8 @@ struct VoiceFilterBank
     // count host samples; input holds 4 count samples at the four-times rate;
     // amp holds count samples (never null); outFirst and outSecond hold
     // 4 count samples each and are added into. A null mod counts as zero.
+    // The modulations are read now, input and amp when the batch runs (the
+    // call that fills it, or flush): they must stay as they are until then.
     void addVoice(int count, const float* input, VoiceFilterState* state, ModInput cutoff,
                   ModInput cutoff2, ModInput resonance, ModInput resonance2, ModInput filterMix,
                   ModInput pan, const float* amp, float* outFirst, float* outSecond);

@@ -5,8 +5,8 @@
 // float operations in the same order, so each voice comes out bit for bit
 // the same on every path and in every batch size.
 //
-// A batch reads each voice's input from its own row, W samples of all W
-// lanes at a time turned into W vectors of one sample each, runs the
+// A batch reads each voice's input where the voice left it, W samples of all
+// W lanes at a time turned into W vectors of one sample each, runs the
 // family's loop with its states in registers, turns the results back into
 // rows and adds them, shaped, amplified and panned, into the two mix
 // buffers: four lanes at a time as ((l0 + l1) + (l2 + l3)), the groups of
@@ -26,7 +26,7 @@ enum FilterDriveClass : int
 {
     kDriveClassPlain = 0,  // no bend (cubic 0), shaper v (a1 1, a3 = a5 = 0)
     kDriveClassBent = 1,   // the band bent, shaper v
-    kDriveClassShaped = 2, // the band bent, the whole odd polynomial
+    kDriveClassShaped = 2, // both as written: the bend and the whole odd polynomial
 };
 constexpr int kFilterDriveClasses = 3;
 constexpr int kStateVariableVariants = 4 * 4 * 2 * kFilterDriveClasses;
@@ -277,17 +277,17 @@ template <class L> struct FormantLoop
 
 // Adds a piece's results into W samples of the mixes from first and second
 // on: x[lane] holds the lane's W samples, amplified by the amplitude rows from
-// host sample j and panned.
+// host sample j (plus offset) and panned.
 template <class L>
-inline void mixPiece(const typename L::V* x, const float* const* amp, int j, const float* pan,
-                     const float* other, float* first, float* second)
+inline void mixPiece(const typename L::V* x, const float* const* amp, int j, typename L::V offset,
+                     const float* pan, const float* other, float* first, float* second)
 {
     constexpr int W = L::width;
     using V = typename L::V;
     V toFirst[W], toSecond[W];
     for (int lane = 0; lane < W; ++lane)
     {
-        const V out = x[lane] * L::ampAt(amp[lane] + j);
+        const V out = x[lane] * (L::ampAt(amp[lane] + j) + offset);
         toFirst[lane] = out * L::set(pan[lane]);
         toSecond[lane] = out * L::set(other[lane]);
     }
@@ -309,20 +309,44 @@ inline void mixPiece(const typename L::V* x, const float* const* amp, int j, con
     L::storeUnaligned(second, sumSecond);
 }
 
-// The same for the last piece of an odd block, whose valid samples alone
-// are read and written; once per batch, so kept out of line.
+// The last piece of an odd block, once per batch and so kept out of line:
+// only its valid samples of each row are read (and, below, written), into
+// rows padded with zeros.
+template <class L>
+[[gnu::noinline]] void loadLastPiece(const float* const* input, int t, int valid, typename L::V* x)
+{
+    alignas(32) float tail[L::width][L::width] = {};
+    for (int lane = 0; lane < L::width; ++lane)
+    {
+        for (int i = 0; i < valid; ++i)
+            tail[lane][i] = input[lane][t + i];
+        x[lane] = L::load(tail[lane]);
+    }
+}
+
 template <class L>
 [[gnu::noinline]] void mixLastPiece(const typename L::V* x, const float* const* amp, int j,
-                                    const float* pan, const float* other, int valid, float* first,
-                                    float* second)
+                                    typename L::V offset, const float* pan, const float* other,
+                                    int valid, float* first, float* second)
 {
-    alignas(32) float headFirst[L::width] = {}, headSecond[L::width] = {};
+    constexpr int W = L::width;
+    // The host samples the valid samples span; a piece spans at most two.
+    const int hostSamples = (valid + kOversampling - 1) / kOversampling;
+    alignas(32) float ampTail[W][2] = {};
+    const float* ampRows[W];
+    for (int lane = 0; lane < W; ++lane)
+    {
+        for (int i = 0; i < hostSamples; ++i)
+            ampTail[lane][i] = amp[lane][j + i];
+        ampRows[lane] = ampTail[lane];
+    }
+    alignas(32) float headFirst[W] = {}, headSecond[W] = {};
     for (int i = 0; i < valid; ++i)
     {
         headFirst[i] = first[i];
         headSecond[i] = second[i];
     }
-    mixPiece<L>(x, amp, j, pan, other, headFirst, headSecond);
+    mixPiece<L>(x, ampRows, 0, offset, pan, other, headFirst, headSecond);
     for (int i = 0; i < valid; ++i)
     {
         first[i] = headFirst[i];
@@ -334,14 +358,17 @@ template <class L>
 // out) through the loop, then into the mixes.
 template <class L, class Loop, bool Whole>
 inline void runPiece(Loop& loop, const float* const* input, const float* const* amp,
-                     const float* pan, const float* other, int t, int valid, float* outFirst,
-                     float* outSecond)
+                     typename L::V offset, const float* pan, const float* other, int t, int valid,
+                     float* outFirst, float* outSecond)
 {
     constexpr int W = L::width;
     using V = typename L::V;
     V x[W];
-    for (int lane = 0; lane < W; ++lane)
-        x[lane] = L::loadUnaligned(input[lane] + t);
+    if constexpr (Whole)
+        for (int lane = 0; lane < W; ++lane)
+            x[lane] = L::loadUnaligned(input[lane] + t);
+    else
+        loadLastPiece<L>(input, t, valid, x);
     L::transpose(x);
     if constexpr (Whole)
         for (int i = 0; i < W; ++i)
@@ -356,9 +383,10 @@ inline void runPiece(Loop& loop, const float* const* input, const float* const* 
     }
     L::transpose(x);
     if constexpr (Whole)
-        mixPiece<L>(x, amp, t / kOversampling, pan, other, outFirst + t, outSecond + t);
+        mixPiece<L>(x, amp, t / kOversampling, offset, pan, other, outFirst + t, outSecond + t);
     else
-        mixLastPiece<L>(x, amp, t / kOversampling, pan, other, valid, outFirst + t, outSecond + t);
+        mixLastPiece<L>(x, amp, t / kOversampling, offset, pan, other, valid, outFirst + t,
+                        outSecond + t);
 }
 
 template <class L, class Loop>
@@ -371,9 +399,10 @@ void runBatch(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count, f
     for (int lane = 0; lane < W; ++lane)
     {
         const bool used = lane < bank.lanesFilled;
-        input[lane] = used ? bank.laneInput[lane] : bank.silentRow;
-        amp[lane] = used ? bank.laneAmp[lane] : bank.silentRow;
+        input[lane] = used ? bank.laneInput[lane] : bank.silentInput;
+        amp[lane] = used ? bank.laneAmp[lane] : bank.silentAmp;
     }
+    const typename L::V offset = L::set(setup.ampOffset);
     LaneStates<L> states;
     gatherStates(bank, states);
     Loop loop(states, setup);
@@ -391,9 +420,11 @@ void runBatch(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count, f
         const int end = total < kStepSamples * (k + 1) ? total : kStepSamples * (k + 1);
         int t = kStepSamples * k;
         for (; t + W <= end; t += W)
-            runPiece<L, Loop, true>(loop, input, amp, pan, other, t, W, outFirst, outSecond);
+            runPiece<L, Loop, true>(loop, input, amp, offset, pan, other, t, W, outFirst,
+                                    outSecond);
         if (t < end)
-            runPiece<L, Loop, false>(loop, input, amp, pan, other, t, end - t, outFirst, outSecond);
+            runPiece<L, Loop, false>(loop, input, amp, offset, pan, other, t, end - t, outFirst,
+                                     outSecond);
     }
     loop.store(states);
     scatterStates(bank, states, 0, Loop::kSections);

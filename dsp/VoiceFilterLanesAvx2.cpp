@@ -46,6 +46,10 @@ void runFilterBatchAvx2(VoiceFilterBank& bank, const FilterBatchSetup& setup, in
                         float* outFirst, float* outSecond)
 {
     runLanes<FilterLanes8>(bank, setup, count, outFirst, outSecond);
+    // Upper register halves left dirty slow down the SSE code after it (the
+    // designs' and the library's pow measured twice as slow): cleared here,
+    // whatever path the kernel's exits took.
+    _mm256_zeroupper();
 }
 
 #if defined(__clang__)

@@ -163,8 +163,7 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
 
     if (voiceRan)
     {
-        decimator[0].process(kOversampling * n, mix0, mix1);
-        decimator[1].process(kOversampling / 2 * n, mix0, mix1);
+        HalfbandDecimator::processTwice(decimator[0], decimator[1], kOversampling * n, mix0, mix1);
         // The first mix buffer is host output 1, the second host output 0.
         std::memcpy(out1, mix0, sizeof(float) * n);
         std::memcpy(out0, mix1, sizeof(float) * n);

@@ -28,14 +28,60 @@ void silence(Oscillator& osc, int n)
     std::memset(osc.output.out, 0, sizeof(float) * kOversampling * n);
 }
 
-// One oscillator's share of the mix.
-struct MixPart
+// Host sample i of the mix: the parts' four samples times gain times pad
+// weight i, summed in part order from 0, then the ring modulation by
+// ringSource (when given) at ringVolume. The parts are known at compile time
+// and four host samples go together: their four gain-weight products in one
+// vector product, each then spread over its sample's four lanes.
+template <int Count>
+void mixPartsOf(int n, const Voice::MixPart* parts, const float* ringSource, float ringVolume,
+                float* mix)
 {
-    const float* samples; // four-times-rate output
-    const float* weight;  // host-rate pad weight
-    float gain;
-    bool evenOnly; // half rate: only samples 4i and 4i + 2 hold values
-};
+    // A half-rate part's odd samples hold old contents: masked to 0.
+    const Float4 allLanes = lessThan(zero4(), splat(1.0f));
+    const Float4 evenLanes = lessThan(make4(0.0f, 1.0f, 0.0f, 1.0f), splat(0.5f));
+    Float4 keep[Count], gain[Count];
+    for (int p = 0; p < Count; ++p)
+    {
+        keep[p] = parts[p].evenOnly ? evenLanes : allLanes;
+        gain[p] = splat(parts[p].gain);
+    }
+    const Float4 ringVolume4 = splat(ringVolume);
+    const Float4 ringDry = splat(1.0f - ringVolume);
+    const auto finish = [&](int i, Float4 sum)
+    {
+        if (ringSource != nullptr)
+        {
+            const Float4 carrier = load(ringSource + 4 * i) + splat(1.000001f);
+            sum = carrier * (sum + splat(0.00001f)) * ringVolume4 + ringDry * sum;
+        }
+        store(mix + 4 * i, sum);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Float4 sums[4] = {zero4(), zero4(), zero4(), zero4()};
+        for (int p = 0; p < Count; ++p)
+        {
+            const Float4 weights = gain[p] * loadUnaligned(parts[p].weight + i);
+            const float* samples = parts[p].samples + 4 * i;
+            sums[0] += select(keep[p], load(samples), zero4()) * broadcast<0>(weights);
+            sums[1] += select(keep[p], load(samples + 4), zero4()) * broadcast<1>(weights);
+            sums[2] += select(keep[p], load(samples + 8), zero4()) * broadcast<2>(weights);
+            sums[3] += select(keep[p], load(samples + 12), zero4()) * broadcast<3>(weights);
+        }
+        for (int j = 0; j < 4; ++j)
+            finish(i + j, sums[j]);
+    }
+    for (; i < n; ++i)
+    {
+        Float4 sum = zero4();
+        for (int p = 0; p < Count; ++p)
+            sum += select(keep[p], load(parts[p].samples + 4 * i), zero4()) *
+                   splat(parts[p].gain * parts[p].weight[i]);
+        finish(i, sum);
+    }
+}
 } // namespace
 
 void Voice::setBlockSize(int m)
@@ -84,27 +130,18 @@ void Voice::mixOscillators(int n)
         parts[count++] = {osc[k].output.out, lead.vectorPad.weights[k].out, gain, half};
     }
 
-    const Float4 evenMask = lessThan(make4(0.0f, 1.0f, 0.0f, 1.0f), splat(0.5f));
-    float* mix = osc[0].output.out;
-    const float* ringSource = osc[2].output.out;
-    const Float4 ringVolume = splat(volume[2]);
-    const Float4 ringDry = splat(1.0f - volume[2]);
-    for (int i = 0; i < n; ++i)
-    {
-        Float4 sum = zero4();
-        for (int p = 0; p < count; ++p)
-        {
-            Float4 o = load(parts[p].samples + 4 * i);
-            if (parts[p].evenOnly) o = select(evenMask, o, zero4());
-            sum += o * splat(parts[p].gain * parts[p].weight[i]);
-        }
-        if (ring)
-        {
-            const Float4 carrier = load(ringSource + 4 * i) + splat(1.000001f);
-            sum = carrier * (sum + splat(0.00001f)) * ringVolume + ringDry * sum;
-        }
-        store(mix + 4 * i, sum);
-    }
+    mixParts(n, parts, count, ring ? osc[2].output.out : nullptr, volume[2], osc[0].output.out);
+}
+
+void Voice::mixParts(int n, const MixPart* parts, int count, const float* ringSource,
+                     float ringVolume, float* mix)
+{
+    if (count == 3)
+        mixPartsOf<3>(n, parts, ringSource, ringVolume, mix);
+    else if (count == 2)
+        mixPartsOf<2>(n, parts, ringSource, ringVolume, mix);
+    else if (count == 1)
+        mixPartsOf<1>(n, parts, ringSource, ringVolume, mix);
 }
 
 void Voice::sourcesInUse(const SynthEngine& e, uint8_t* used)

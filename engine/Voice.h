@@ -92,6 +92,22 @@ struct Voice
 
     const Voice& stackLeader() const { return leader != nullptr ? *leader : *this; }
 
+    // One oscillator's share of the mix.
+    struct MixPart
+    {
+        const float* samples; // four-times-rate output
+        const float* weight;  // host-rate pad weight
+        float gain;
+        bool evenOnly; // half rate: only samples 4i and 4i + 2 hold values
+    };
+    // mix[4i + j] = sum over the parts in order, from 0, of samples[4i + j]
+    // (0 for an odd j of an evenOnly part) times (gain times weight[i]); then,
+    // with a ringSource, carrier (ringSource[4i + j] + 1.000001) times (sum +
+    // 0.00001) times ringVolume plus (1 - ringVolume) times sum. For 1 to 3
+    // parts, n host samples.
+    static void mixParts(int n, const MixPart* parts, int count, const float* ringSource,
+                         float ringVolume, float* mix);
+
 private:
     // The eight slots, after the envelopes, smoothers and glide were written.
     void applyModSlots(ModDestinationWriter& dest);

@@ -1,5 +1,7 @@
 #include "fx/FX_ChorusDelay.h"
 
+#include "dsp/Simd.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,6 +66,44 @@ void FX_ChorusDelay::setLength(int n)
     busy = 0;
 }
 
+namespace
+{
+// Samples planned at a time: their arithmetic that does not touch the ring,
+// four samples to a vector, before the ring work of each sample in order.
+constexpr int kPlanSamples = 64;
+
+// What one sample of a plan needs for the ring.
+struct ChorusPlan
+{
+    alignas(16) float x[kPlanSamples];     // input with the offset
+    alignas(16) float speed[kPlanSamples]; // b
+    alignas(16) float head[kPlanSamples];  // headPos before the step
+    alignas(16) int32_t index[kPlanSamples];
+    alignas(16) int32_t first[kPlanSamples];
+    alignas(16) int32_t passed[kPlanSamples];
+    // The read's weights of cells p + 1, p and p + 2.
+    alignas(16) float w1[kPlanSamples], w0[kPlanSamples], w2[kPlanSamples];
+    // The passed cells' start value and first two differences.
+    alignas(16) float v[kPlanSamples], d[kPlanSamples], e[kPlanSamples];
+};
+
+// Four ints of a plan as floats.
+Float4 intsAsFloats(const int32_t* p)
+{
+    return {_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(p)))};
+}
+
+// limitDelay on four lanes; a not-a-number lane gives the minimum.
+Float4 limitDelay4(Float4 d, float minimum, int n)
+{
+    const Float4 below = {
+        _mm_or_ps(_mm_cmplt_ps(d.v, _mm_set1_ps(minimum)), _mm_cmpunord_ps(d.v, d.v))};
+    const Float4 atLeast = select(below, splat(minimum), d);
+    return select(lessThan(atLeast, splat(static_cast<float>(n))), atLeast,
+                  splat(static_cast<float>(n - 1)));
+}
+} // namespace
+
 void FX_ChorusDelay::process(const float* in, float* out, int count, float base, float depth,
                              const float* modulation, float feedback, float mix)
 {
@@ -71,75 +111,131 @@ void FX_ChorusDelay::process(const float* in, float* out, int count, float base,
     const int n = length;
     const float nf = static_cast<float>(n);
     float* cells = ring.data;
-    float delay = limitDelay(base * nf + kFixedMinDelay, kFixedMinDelay, n);
+    const float fixedDelay = limitDelay(base * nf + kFixedMinDelay, kFixedMinDelay, n);
+    ChorusPlan plan;
 
-    for (int i = 0; i < count; ++i)
+    for (int at = 0; at < count; at += kPlanSamples)
     {
-        const float dry = in[i];
-        // The offset keeps the ring away from denormal values.
-        const float x = dry + 0.0000000001f;
-        if (modulation)
-            delay = limitDelay((modulation[i] * depth + base) * nf + kModulatedMinDelay,
-                               kModulatedMinDelay, n);
-        const float b = nf / delay;
-        const float a = prevSpeed;
-        speed = b;
-
-        int p = floorIndex(headPos);
-        if (p < 0) p += n;
-
-        // Quadratic through the three cells from p, at the read point.
-        const float t = std::max(headPos - p + kChorusReadAhead, kChorusReadAhead);
-        const float g = 1.0f - t;
-        const float y0 = cells[p];
-        const float y1 = cells[wrapIndex(p + 1, n)];
-        const float y2 = cells[wrapIndex(p + 2, n)];
-        const float read = (1.0f + g) * t * y1 + 0.5f * (g * (1.0f + g) * y0 - g * t * y2);
-
-        // The passed cells get the quadratic through the last three inputs,
-        // followed by two additions per cell.
-        const int first = wrapIndex(prevHeadIndex + 1, n);
-        int passed = remainderWithin(p - prevHeadIndex, n);
-        if (passed < 0) passed += n;
-        if (passed > 0)
+        const int m = std::min(kPlanSamples, count - at);
+        const int vectors = (m + 3) / 4;
+        // The inputs and the head speeds, which depend on nothing before them.
+        for (int i = 0; i < m; ++i)
+            plan.x[i] = in[at + i] + 0.0000000001f; // keeps the ring away from denormal values
+        for (int q = 0; q < vectors; ++q)
         {
-            float f0 = first - prevHeadPos - kChorusReadAhead;
-            if (f0 < -kChorusReadAhead) f0 += nf;
-            const float x1 = prevInput, x2 = prevInput2;
-            const float ab = a * b, bab = b * (a + b);
-            auto w = [&](float f) {
+            Float4 delay = splat(fixedDelay);
+            if (modulation)
+            {
+                Float4 mod;
+                if (4 * q + 4 <= m)
+                    mod = loadUnaligned(modulation + at + 4 * q);
+                else
+                {
+                    alignas(16) float last[4] = {};
+                    std::copy(modulation + at + 4 * q, modulation + at + m, last);
+                    mod = load(last);
+                }
+                delay = limitDelay4((mod * splat(depth) + splat(base)) * splat(nf) +
+                                        splat(kModulatedMinDelay),
+                                    kModulatedMinDelay, n);
+            }
+            store(plan.speed + 4 * q, splat(nf) / delay);
+        }
+        // The head's walk, one sample after the other.
+        for (int i = 0; i < m; ++i)
+        {
+            int p = floorIndex(headPos);
+            if (p < 0) p += n;
+            plan.head[i] = headPos;
+            plan.index[i] = p;
+            plan.first[i] = wrapIndex(prevHeadIndex + 1, n);
+            int passed = remainderWithin(p - prevHeadIndex, n);
+            if (passed < 0) passed += n;
+            plan.passed[i] = passed;
+            prevHeadIndex = p;
+            headPos += plan.speed[i];
+            while (headPos >= nf)
+                headPos -= nf;
+        }
+        for (int i = m; i < 4 * vectors; ++i)
+        {
+            plan.x[i] = plan.speed[i] = plan.head[i] = 1.0f;
+            plan.index[i] = plan.first[i] = plan.passed[i] = 0;
+        }
+        // The read weights and the quadratic through the last three inputs,
+        // four samples at a time; a sample that passes no cell ignores its
+        // quadratic.
+        for (int q = 0; q < vectors; ++q)
+        {
+            const int i = 4 * q;
+            const Float4 head = load(plan.head + i);
+            const Float4 p = intsAsFloats(plan.index + i);
+            // std::max(u, c) is max4(c, u), not-a-number included.
+            const Float4 t = max4(splat(kChorusReadAhead), head - p + splat(kChorusReadAhead));
+            const Float4 g = splat(1.0f) - t;
+            store(plan.w1 + i, (splat(1.0f) + g) * t);
+            store(plan.w0 + i, g * (splat(1.0f) + g));
+            store(plan.w2 + i, g * t);
+
+            // The previous sample's input, speed and head: lane 0 from the
+            // state or the plan's last sample, the rest one step back.
+            const Float4 x = load(plan.x + i), b = load(plan.speed + i);
+            const float beforeX = i == 0 ? prevInput : plan.x[i - 1];
+            const float beforeX2 = i == 0 ? prevInput2 : i == 1 ? prevInput : plan.x[i - 2];
+            const Float4 x1 = make4(beforeX, plan.x[i], plan.x[i + 1], plan.x[i + 2]);
+            const Float4 x2 = make4(beforeX2, beforeX, plan.x[i], plan.x[i + 1]);
+            const Float4 a = make4(i == 0 ? prevSpeed : plan.speed[i - 1], plan.speed[i],
+                                   plan.speed[i + 1], plan.speed[i + 2]);
+            const Float4 previousHead = make4(i == 0 ? prevHeadPos : plan.head[i - 1], plan.head[i],
+                                              plan.head[i + 1], plan.head[i + 2]);
+            Float4 f0 = intsAsFloats(plan.first + i) - previousHead - splat(kChorusReadAhead);
+            f0 = select(lessThan(f0, splat(-kChorusReadAhead)), f0 + splat(nf), f0);
+            const Float4 ab = a * b, bab = b * (a + b);
+            auto w = [&](Float4 f) {
                 return x1 * (a + f) * (b - f) / ab + x * f * (a + f) / bab - x2 * f * (b - f) / bab;
             };
-            float v = w(f0);
-            float d = w(f0 + 1.0f) - v;
-            float e = 2.0f * (x + x2) / bab - 2.0f * x1 / ab;
-            int cell = first;
-            int runLeft = passed;
-            while (runLeft > 0)
-            {
-                const int run = std::min(runLeft, n - cell);
-                d = flushDenormal(d);
-                e = flushDenormal(e);
-                for (int j = 0; j < run; ++j)
-                {
-                    cells[cell + j] = cells[cell + j] * feedback + v;
-                    v += d;
-                    d += e;
-                }
-                runLeft -= run;
-                cell = 0;
-            }
+            const Float4 v = w(f0);
+            store(plan.v + i, v);
+            store(plan.d + i, w(f0 + splat(1.0f)) - v);
+            store(plan.e + i, splat(2.0f) * (x + x2) / bab - splat(2.0f) * x1 / ab);
         }
 
-        prevInput2 = prevInput;
-        prevInput = x;
-        prevHeadPos = headPos;
-        prevSpeed = b;
-        headPos += b;
-        while (headPos >= nf)
-            headPos -= nf;
-        prevHeadIndex = p;
+        // The ring, sample by sample: the read at the head, then the passed
+        // cells get the quadratic, followed by two additions per cell.
+        for (int i = 0; i < m; ++i)
+        {
+            const int p = plan.index[i];
+            const float y0 = cells[p];
+            const float y1 = cells[wrapIndex(p + 1, n)];
+            const float y2 = cells[wrapIndex(p + 2, n)];
+            const float read = plan.w1[i] * y1 + 0.5f * (plan.w0[i] * y0 - plan.w2[i] * y2);
+            if (plan.passed[i] > 0)
+            {
+                float v = plan.v[i], d = plan.d[i], e = plan.e[i];
+                int cell = plan.first[i];
+                int runLeft = plan.passed[i];
+                while (runLeft > 0)
+                {
+                    const int run = std::min(runLeft, n - cell);
+                    d = flushDenormal(d);
+                    e = flushDenormal(e);
+                    for (int j = 0; j < run; ++j)
+                    {
+                        cells[cell + j] = cells[cell + j] * feedback + v;
+                        v += d;
+                        d += e;
+                    }
+                    runLeft -= run;
+                    cell = 0;
+                }
+            }
+            const float dry = in[at + i];
+            out[at + i] = (1.0f - mix) * dry + mix * read;
+        }
 
-        out[i] = (1.0f - mix) * dry + mix * read;
+        prevInput2 = m > 1 ? plan.x[m - 2] : prevInput;
+        prevInput = plan.x[m - 1];
+        prevHeadPos = plan.head[m - 1];
+        prevSpeed = speed = plan.speed[m - 1];
     }
 }

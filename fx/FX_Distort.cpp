@@ -30,6 +30,37 @@ float fold(float u)
     const bool odd = std::fmod(n, 2.0f) != 0.0f;
     return (rising && !odd) || (!rising && odd) ? 0.5f - frac : frac - 0.5f;
 }
+
+// Both channels' band limits and tone EQs in one loop, first and second
+// into the work buffers. The tone EQ runs one sample behind the band limit,
+// so that within a pass of the loop the two do not wait on each other and
+// their recursions overlap.
+template <int Sections>
+void bandLimitAndTone(Filter& limitA, Filter& limitB, FX_EQ& toneA, FX_EQ& toneB,
+                      const float* first, const float* second, float* workA, float* workB,
+                      int count)
+{
+    if (count <= 0) return;
+    Filter::LockStep<Sections> band(limitA, limitB);
+    FX_EQ::Pair tone(toneA, toneB);
+    auto input = [&](int i)
+    { return _mm_unpacklo_ps(_mm_set_ss(first[i]), _mm_set_ss(second[i])); };
+    auto keep = [&](int i, __m128 out)
+    {
+        workA[i] = _mm_cvtss_f32(out);
+        workB[i] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
+    };
+    __m128 limited = band.step(0, input(0));
+    for (int i = 1; i < count; ++i)
+    {
+        const __m128 next = band.step(i, input(i));
+        keep(i - 1, tone.run(limited));
+        limited = next;
+    }
+    keep(count - 1, tone.run(limited));
+    band.finish();
+    tone.keepStates(toneA, toneB);
+}
 } // namespace
 
 FX_Distort::FX_Distort()
@@ -168,14 +199,26 @@ void FX_Distort::processPair(FX_Distort& a, FX_Distort& b, float* first, float* 
             return;
         }
     const Shape shape = shapeFor(drive, tone, crush, foldAmount);
-    std::copy(first, first + count, a.work.data);
-    std::copy(second, second + count, b.work.data);
     a.bandLimit.fixedCutoffHz = b.bandLimit.fixedCutoffHz =
         static_cast<float>(gSampleRate) * kBandLimitCorner;
-    Filter::processPair(a.bandLimit, b.bandLimit, count, a.work.data, b.work.data);
     a.followTone(tone);
     b.followTone(tone);
-    FX_EQ::processPair(a.toneEq, b.toneEq, a.work.data, b.work.data, count);
+    if (!Filter::pairsInLockStep(a.bandLimit, b.bandLimit))
+    {
+        std::copy(first, first + count, a.work.data);
+        std::copy(second, second + count, b.work.data);
+        Filter::processPair(a.bandLimit, b.bandLimit, count, a.work.data, b.work.data);
+        FX_EQ::processPair(a.toneEq, b.toneEq, a.work.data, b.work.data, count);
+    }
+    else if (a.bandLimit.sections == 1)
+        bandLimitAndTone<1>(a.bandLimit, b.bandLimit, a.toneEq, b.toneEq, first, second,
+                            a.work.data, b.work.data, count);
+    else if (a.bandLimit.sections == 2)
+        bandLimitAndTone<2>(a.bandLimit, b.bandLimit, a.toneEq, b.toneEq, first, second,
+                            a.work.data, b.work.data, count);
+    else
+        bandLimitAndTone<3>(a.bandLimit, b.bandLimit, a.toneEq, b.toneEq, first, second,
+                            a.work.data, b.work.data, count);
     a.shapeInto(first, count, shape);
     b.shapeInto(second, count, shape);
 }

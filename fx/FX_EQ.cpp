@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
 #include <initializer_list>
 #include <numbers>
 
@@ -95,73 +94,6 @@ struct Bands
         return static_cast<float>(y);
     }
 };
-
-// The three bands of two equalisers side by side, one channel per lane of
-// two-lane double vectors: each lane runs exactly the operations of Bands.
-// A state is a float; it is kept widened, rounded to float precision where
-// Bands stores it.
-struct PairBands
-{
-    __m128d c[3][5]; // per band a1, a2, b0, b1, b2
-    __m128d s[3][2];
-
-    static __m128d pair(float first, float second)
-    {
-        return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(first), _mm_set_ss(second)));
-    }
-
-    PairBands(const FX_EQ& a, const FX_EQ& b)
-    {
-        const float* coefA[3] = {a.low, a.peak, a.high};
-        const float* coefB[3] = {b.low, b.peak, b.high};
-        const float* stateA[3] = {a.lowState, a.peakState, a.highState};
-        const float* stateB[3] = {b.lowState, b.peakState, b.highState};
-        for (int band = 0; band < 3; ++band)
-        {
-            for (int k = 0; k < 5; ++k)
-                c[band][k] = pair(coefA[band][k], coefB[band][k]);
-            for (int k = 0; k < 2; ++k)
-                s[band][k] = pair(stateA[band][k], stateB[band][k]);
-        }
-    }
-
-    void keepStates(FX_EQ& a, FX_EQ& b) const
-    {
-        float* stateA[3] = {a.lowState, a.peakState, a.highState};
-        float* stateB[3] = {b.lowState, b.peakState, b.highState};
-        for (int band = 0; band < 3; ++band)
-            for (int k = 0; k < 2; ++k)
-            {
-                const __m128 v = _mm_cvtpd_ps(s[band][k]);
-                stateA[band][k] = _mm_cvtss_f32(v);
-                stateB[band][k] = _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1));
-            }
-    }
-
-    static __m128d roundedToFloat(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
-
-    // runSection in both lanes.
-    __m128d runSection(int band, __m128d x)
-    {
-        const __m128d* k = c[band];
-        const __m128d y = _mm_add_pd(_mm_mul_pd(k[2], x), s[band][0]);
-        s[band][0] = roundedToFloat(
-            _mm_sub_pd(_mm_add_pd(_mm_mul_pd(k[3], x), s[band][1]), _mm_mul_pd(k[0], y)));
-        s[band][1] = roundedToFloat(_mm_sub_pd(_mm_mul_pd(k[4], x), _mm_mul_pd(k[1], y)));
-        return y;
-    }
-
-    // Bands::run in both lanes.
-    void run(float* first, float* second)
-    {
-        __m128d y = _mm_sub_pd(pair(*first, *second), _mm_set1_pd(1e-8));
-        for (int band = 0; band < 3; ++band)
-            y = runSection(band, y);
-        const __m128 out = _mm_cvtpd_ps(y);
-        *first = _mm_cvtss_f32(out);
-        *second = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
-    }
-};
 } // namespace
 
 FX_EQ::FX_EQ()
@@ -220,9 +152,13 @@ void FX_EQ::process(float* buffer, int count)
 
 void FX_EQ::processPair(FX_EQ& a, FX_EQ& b, float* first, float* second, int count)
 {
-    PairBands bands(a, b);
+    Pair bands(a, b);
     for (int i = 0; i < count; ++i)
-        bands.run(first + i, second + i);
+    {
+        const __m128 out = bands.run(_mm_unpacklo_ps(_mm_set_ss(first[i]), _mm_set_ss(second[i])));
+        first[i] = _mm_cvtss_f32(out);
+        second[i] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
+    }
     bands.keepStates(a, b);
 }
 

@@ -2,6 +2,7 @@
 
 #include "dsp/Globals.h"
 #include "dsp/Simd.h"
+#include "fx/FX_ReverbMatrix.h"
 
 #include <algorithm>
 #include <bit>
@@ -143,7 +144,7 @@ FX_Reverb::FX_Reverb()
     panWeight.allocate(kLineVectorFloats);
     decayGains.allocate(16);
     lineRows.allocate(kRows * kReverbRowStride);
-    feedbackRows.allocate(kRows * kReverbPiece);
+    feedbackRows.allocate(kRows * (kReverbPiece + 8)); // the eight-lane pass may run 4 past a piece
     matrixSplats.allocate(4 * kReverbLines * kRows);
     std::copy(kPanWeights, kPanWeights + kReverbLines, panWeight.data);
 
@@ -332,6 +333,47 @@ void FX_Reverb::readLines(int count)
     }
 }
 
+void FX_Reverb::feedbackFourWide(int count)
+{
+    // Samples i .. i + 3 feed back the line outputs of samples i - 1 ..
+    // i + 2: row r, lane k sums columns k, k + 4 and k + 8, and the four lane
+    // sums add up as in sum4. Four rows at a time, transposed, give each
+    // sample's feedback of four lines in one vector.
+    const Float4 gain = splat(decayGain);
+    const float* rows = lineRows.data;
+    const float* splats = matrixSplats.data;
+    float* feedback = feedbackRows.data;
+    for (int i = 0; i < count; i += 4)
+    {
+        Float4 outs[kRows];
+        for (int c = 0; c < kRows; ++c)
+            outs[c] = load(rows + kReverbRowStride * c + i);
+        for (int g = 0; g < 3; ++g)
+        {
+            Float4 sums[4];
+            for (int j = 0; j < 4; ++j)
+            {
+                const int r = 4 * g + j;
+                if (r == kReverbLines)
+                {
+                    sums[j] = zero4();
+                    continue;
+                }
+                const float* m = splats + 4 * kRows * r;
+                Float4 lanes[4];
+                for (int k = 0; k < 4; ++k)
+                    lanes[k] = (load(m + 4 * k) * outs[k] + load(m + 4 * (k + 4)) * outs[k + 4] +
+                                load(m + 4 * (k + 8)) * outs[k + 8]) *
+                               gain;
+                sums[j] = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+            }
+            transpose4(sums);
+            for (int s = 0; s < 4; ++s)
+                store(feedback + kRows * (i + s) + 4 * g, sums[s]);
+        }
+    }
+}
+
 void FX_Reverb::runPiece(float* first, float* second, int count, float wet, float dry)
 {
     float* rows = lineRows.data;
@@ -365,43 +407,16 @@ void FX_Reverb::runPiece(float* first, float* second, int count, float wet, floa
         writes[k] = lines[k].write;
     }
 
-    // Samples i .. i + 3 feed back the line outputs of samples i - 1 ..
-    // i + 2: row r, lane k sums columns k, k + 4 and k + 8, and the four lane
-    // sums add up as in sum4. Four rows at a time, transposed, give each
-    // sample's feedback of four lines in one vector. A pass of its own: its
-    // samples do not depend on each other, so they overlap freely.
-    const Float4 gain = splat(decayGain), offset = splat(kOffset);
-    const float* splats = matrixSplats.data;
+    // Each sample's feedback, in a pass of its own: its samples do not
+    // depend on each other, so they overlap freely. Eight samples at a time
+    // where the CPU has AVX2.
+    const Float4 offset = splat(kOffset);
     float* feedback = feedbackRows.data;
-    for (int i = 0; i < count; i += 4)
-    {
-        Float4 outs[kRows];
-        for (int c = 0; c < kRows; ++c)
-            outs[c] = load(rows + kReverbRowStride * c + i);
-        for (int g = 0; g < 3; ++g)
-        {
-            Float4 sums[4];
-            for (int j = 0; j < 4; ++j)
-            {
-                const int r = 4 * g + j;
-                if (r == kReverbLines)
-                {
-                    sums[j] = zero4();
-                    continue;
-                }
-                const float* m = splats + 4 * kRows * r;
-                Float4 lanes[4];
-                for (int k = 0; k < 4; ++k)
-                    lanes[k] = (load(m + 4 * k) * outs[k] + load(m + 4 * (k + 4)) * outs[k + 4] +
-                                load(m + 4 * (k + 8)) * outs[k + 8]) *
-                               gain;
-                sums[j] = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-            }
-            transpose4(sums);
-            for (int s = 0; s < 4; ++s)
-                store(feedback + kRows * (i + s) + 4 * g, sums[s]);
-        }
-    }
+    if (activeSimdPath() == SimdPath::Avx2)
+        reverbFeedbackAvx2(rows, kReverbRowStride, matrix.data, kReverbMatrixStride, decayGain,
+                           feedback, count);
+    else
+        feedbackFourWide(count);
 
     // The recursions, sample by sample with all lines side by side, and the
     // pan sums, which do not wait on them, in the same loop.

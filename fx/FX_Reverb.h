@@ -87,6 +87,8 @@ private:
     void runPiece(float* first, float* second, int count, float wet, float dry);
     // Every line's reads over the piece into lineRows.
     void readLines(int count);
+    // Each sample's feedback into feedbackRows, four samples at a time.
+    void feedbackFourWide(int count);
     // The lines sample by sample over count samples, their outputs kept in pieceOut.
     void runLines(const float* first, const float* second, int count);
     // The pan sums of the kept outputs, mixed into both buffers.

@@ -274,3 +274,37 @@ TEST(HalfbandDecimator, MatchesTheFullRateFilterBitForBit)
         }
     }
 }
+
+// The engine's two decimators in one pass must give what the two calls in a
+// row give, bit for bit, with the history of both carried across calls of
+// any length the pass takes, and a length it does not take (not a multiple
+// of four) handed to the two calls.
+TEST(HalfbandDecimator, BothStagesInOnePassMatchTheTwoCalls)
+{
+    const int sizes[] = {1024, 4, 516, 1028, 6, 256, 1000};
+    int total = 0;
+    for (int n : sizes)
+        total += n;
+    std::vector<float> first(total), second(total);
+    for (int k = 0; k < total; ++k)
+    {
+        first[k] = float(std::sin(0.002 * k) + 0.3 * std::sin(2.3 * k));
+        second[k] = float(0.5 * std::cos(0.007 * k) - 0.2 * std::sin(1.1 * k));
+    }
+    std::vector<float> wantFirst = first, wantSecond = second;
+    HalfbandDecimator high, low, fusedHigh, fusedLow;
+    int at = 0;
+    for (int n : sizes)
+    {
+        high.process(n, wantFirst.data() + at, wantSecond.data() + at);
+        low.process(n / 2, wantFirst.data() + at, wantSecond.data() + at);
+        HalfbandDecimator::processTwice(fusedHigh, fusedLow, n, first.data() + at,
+                                        second.data() + at);
+        for (int j = 0; j < n / 4; ++j)
+        {
+            ASSERT_EQ(first[at + j], wantFirst[at + j]) << "call of " << n << ", frame " << j;
+            ASSERT_EQ(second[at + j], wantSecond[at + j]) << "call of " << n << ", frame " << j;
+        }
+        at += n;
+    }
+}

@@ -261,6 +261,22 @@ TEST(Float4Moves, KeepEveryBit)
         EXPECT_EQ(bitsOf(lane(zero4(), i)), 0u) << "zero4 is +0";
 }
 
+TEST(Float4Broadcast, SpreadsOneLaneBitForBit)
+{
+    std::vector<float> values = edgeFloats();
+    values.push_back(floatFromBits(0x7F800001u)); // a signalling NaN stays one
+    for (const float x : values)
+    {
+        const uint32_t want = bitsOf(x);
+        const Float4 spread[4] = {
+            broadcast<0>(make4(x, 1.0f, 2.0f, 3.0f)), broadcast<1>(make4(1.0f, x, 2.0f, 3.0f)),
+            broadcast<2>(make4(1.0f, 2.0f, x, 3.0f)), broadcast<3>(make4(1.0f, 2.0f, 3.0f, x))};
+        for (int j = 0; j < 4; ++j)
+            for (int l = 0; l < 4; ++l)
+                EXPECT_EQ(bitsOf(lane(spread[j], l)), want) << "lane " << j << " into " << l;
+    }
+}
+
 TEST(Float4Truncation, StoredAsIntegers)
 {
     const std::vector<float>& values = edgeFloats();

@@ -1,13 +1,15 @@
 // The voice filter bank against a plain one-voice reference: each filter
 // family written out as a scalar loop for a single voice, sample by sample,
-// in the operations and order the bank's lanes must keep. Batches of one,
-// two, four and five voices (the single-voice path, partly filled and full
-// batches of four lanes) must give each voice's contribution to both mix
-// buffers bit for bit, over blocks with modulated cutoff, resonance, morph
-// and pan, loud enough to reach every clip.
+// in the operations and order the bank's lanes must keep. On the SSE2 and
+// the AVX2 path, batches of 1 to 28 voices (the single-voice path, partly
+// filled and full batches of four or eight lanes, several batches) must give
+// each voice's contribution to both mix buffers bit for bit, over blocks of
+// odd lengths with modulated and fixed cutoffs, resonances, morph and pan,
+// loud enough to reach every clip.
 #include "dsp/FormantModes.h"
 #include "dsp/Globals.h"
 #include "dsp/SafeMath.h"
+#include "dsp/Simd.h"
 #include "dsp/Tables.h"
 #include "dsp/VoiceFilterBank.h"
 
@@ -16,53 +18,68 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
 {
-constexpr int kBlock = 100;   // host samples: not a whole number of control steps
-constexpr int kBlocks = 3;    // the memory carries from block to block
-constexpr int kMaxVoices = 5; // one full batch and one voice in the next
+// Host samples per block: odd lengths (the last piece of an eight-lane
+// batch is part of one) and not whole numbers of control steps, then one of
+// the engine's usual length.
+constexpr int kBlockLengths[] = {101, 37, 64, 256};
+constexpr int kTotal = 101 + 37 + 64 + 256; // the memory carries from block to block
+constexpr int kMaxVoices = 28;
 
 struct VoiceInputs
 {
     std::vector<float> input; // four-times rate, whole render
-    std::vector<float> cutoffMod, resonanceMod, mixMod, panMod, amp;
+    // An empty buffer: the input has no modulation.
+    std::vector<float> cutoffMod, cutoff2Mod, resonanceMod, resonance2Mod, mixMod, panMod;
+    std::vector<float> amp;
     float cutoff, cutoff2, resonance, resonance2, mix, pan;
 };
 
+float inputAt(float value, const std::vector<float>& mod, int j)
+{
+    return mod.empty() ? value : value + mod[j];
+}
+
 // Voice v: a detuned saw with a bright click, up to about 3 in level so that
-// the band clips and the shapers bend; modulations that sweep each input.
+// the band clips and the shapers bend; modulations that sweep each input,
+// with some voices' cutoffs and second inputs left fixed.
 VoiceInputs makeVoice(int v)
 {
     VoiceInputs in;
-    const int total = kBlocks * kBlock;
-    in.input.resize(4 * total);
+    in.input.resize(4 * kTotal);
     double phase = 0.1 * v;
-    for (int t = 0; t < 4 * total; ++t)
+    for (int t = 0; t < 4 * kTotal; ++t)
     {
         phase += (90.0 + 67.0 * v) / (4 * 44100.0);
         phase -= std::floor(phase);
         const double click = t % 997 == 0 ? 2.0 : 0.0;
-        in.input[t] = float((0.6 + 0.5 * v) * (2.0 * phase - 1.0) + click);
+        in.input[t] = float((0.6 + 0.5 * (v % 5)) * (2.0 * phase - 1.0) + click);
     }
-    for (int j = 0; j < total; ++j)
+    for (int j = 0; j < kTotal; ++j)
     {
-        const double s = double(j) / total;
-        in.cutoffMod.push_back(float(0.3 * std::sin(6.0 * s + v)));
-        in.resonanceMod.push_back(float(0.4 * s - 0.1 * v));
+        const double s = double(j) / kTotal;
+        if (v % 4 != 3) in.cutoffMod.push_back(float(0.3 * std::sin(6.0 * s + v)));
+        if (v % 2 == 1) in.cutoff2Mod.push_back(float(0.25 * std::cos(5.0 * s + v)));
+        in.resonanceMod.push_back(float(0.4 * s - 0.1 * (v % 5)));
+        if (v % 3 == 0) in.resonance2Mod.push_back(float(0.3 * std::sin(7.0 * s + v)));
         in.mixMod.push_back(float(0.8 * s - 0.2));
         in.panMod.push_back(float(0.3 * std::cos(4.0 * s + v)));
         in.amp.push_back(float(0.5 + 0.4 * std::sin(3.0 * s + v)));
     }
-    in.cutoff = 0.35f + 0.1f * v;
-    in.cutoff2 = 0.6f - 0.05f * v;
-    in.resonance = 0.3f + 0.15f * v;
-    in.resonance2 = 0.9f - 0.1f * v;
+    in.cutoff = 0.35f + 0.1f * (v % 7);
+    in.cutoff2 = 0.6f - 0.05f * (v % 5);
+    in.resonance = 0.3f + 0.15f * (v % 5);
+    in.resonance2 = 0.9f - 0.1f * (v % 6);
     in.mix = 0.4f;
-    in.pan = 0.3f + 0.1f * v;
+    in.pan = 0.1f + 0.1f * (v % 9);
     return in;
 }
 
@@ -136,17 +153,18 @@ struct StepDesign
 StepDesign designStep(const VoiceInputs& in, const Settings& s, int j)
 {
     StepDesign d{};
-    const float x = in.cutoff + in.cutoffMod[j];
-    const float y = in.cutoff2;
-    const float r = in.resonance + in.resonanceMod[j];
+    const float x = inputAt(in.cutoff, in.cutoffMod, j);
+    const float y = inputAt(in.cutoff2, in.cutoff2Mod, j);
+    const float r = inputAt(in.resonance, in.resonanceMod, j);
+    const float r2 = inputAt(in.resonance2, in.resonance2Mod, j);
     if (s.mode > kFilterNotch)
     {
         const int pair = s.mode - kFilterFormant1;
         const int a = formantVowelPairs[pair][0], b = formantVowelPairs[pair][1];
         const auto& set = formantTable[s.linked ? 1 : 0];
         const double factor[3] = {0.5, 0.72, 0.8};
-        const double scale = fastExp2(4.0f * y - 2.0f);
-        const double shift = 800.0 * in.resonance2 - 400.0;
+        const double scale = fastExp2(4.0f * (y > 0.0f ? y : 0.0f) - 2.0f);
+        const double shift = 800.0 * r2 - 400.0;
         for (int i = 0; i < 3; ++i)
         {
             const double lo = scale * set[i][a] + shift, hi = scale * set[i][b] + shift;
@@ -161,7 +179,7 @@ StepDesign designStep(const VoiceInputs& in, const Settings& s, int j)
         const double fc2 =
             s.linked ? fc1 * fastExp2(12.0f * (y - 0.5f)) : 16.384 * fastExp2(12.0f * (y - 0.25f));
         tuneStateVariable(fc1, r, d.f[0], d.q[0]);
-        tuneStateVariable(fc2, in.resonance2, d.f[1], d.q[1]);
+        tuneStateVariable(fc2, r2, d.f[1], d.q[1]);
     }
     d.m = clampOrLow(in.mix + in.mixMod[j], 0.0f, 1.0f);
     d.pan = 2.0f * clampOrLow(in.pan + in.panMod[j], 0.01f, 0.99f);
@@ -197,8 +215,11 @@ float drivenStage(float in, float gain, float f, float q, float clip, float k, i
 // The whole render of one voice, added into its own mix.
 Mix referenceVoice(const VoiceInputs& in, const Settings& s)
 {
-    const int total = kBlocks * kBlock;
-    Mix out{std::vector<float>(4 * total), std::vector<float>(4 * total)};
+    Mix out{std::vector<float>(4 * kTotal), std::vector<float>(4 * kTotal)};
+    // Where each host sample's block starts: the control steps count from there.
+    std::vector<int> blockStart;
+    for (int length : kBlockLengths)
+        blockStart.insert(blockStart.end(), length, int(blockStart.size()));
     Section sec[3];
     const Drive c = driveFor(s.driveMode, s.drive);
     const float preF = float(2.0 * std::sin(std::numbers::pi * 0.05));
@@ -207,9 +228,9 @@ Mix referenceVoice(const VoiceInputs& in, const Settings& s)
     const float g2 = s.routing == 0 ? 1.0f : float(0.1 * std::pow(10.0, 1.2 * (s.drive - 0.5)));
     const bool preFilter = s.mode >= kFilterHighpass && s.mode <= kFilterNotch;
     StepDesign d{};
-    for (int t = 0; t < 4 * total; ++t)
+    for (int t = 0; t < 4 * kTotal; ++t)
     {
-        const int j = t / 4, inBlock = j % kBlock;
+        const int j = t / 4, inBlock = j - blockStart[j];
         if (t % 4 == 0 && inBlock % 16 == 0) d = designStep(in, s, j);
         const float amp = in.amp[j] + 0.00001f;
         float y;
@@ -265,27 +286,49 @@ Mix bankRender(const std::vector<VoiceInputs>& voices, const Settings& s)
     bank.routing = s.routing;
     bank.linked = s.linked;
     bank.drive = s.drive;
-    const int total = kBlocks * kBlock;
-    Mix out{std::vector<float>(4 * total), std::vector<float>(4 * total)};
+    Mix out{std::vector<float>(4 * kTotal), std::vector<float>(4 * kTotal)};
     std::vector<VoiceFilterState> states(voices.size());
-    for (int b = 0; b < kBlocks; ++b)
+    int at = 0;
+    for (int length : kBlockLengths)
     {
-        const int at = b * kBlock;
         bank.lanesFilled = 0;
         for (size_t v = 0; v < voices.size(); ++v)
         {
             const VoiceInputs& in = voices[v];
-            auto mod = [at](const std::vector<float>& m)
-            { return const_cast<float*>(m.data()) + at; };
-            bank.addVoice(kBlock, in.input.data() + 4 * at, &states[v],
-                          {mod(in.cutoffMod), in.cutoff}, {nullptr, in.cutoff2},
-                          {mod(in.resonanceMod), in.resonance}, {nullptr, in.resonance2},
-                          {mod(in.mixMod), in.mix}, {mod(in.panMod), in.pan}, in.amp.data() + at,
-                          out.first.data() + 4 * at, out.second.data() + 4 * at);
+            auto input = [at](float value, const std::vector<float>& m) {
+                return ModInput{m.empty() ? nullptr : const_cast<float*>(m.data()) + at, value};
+            };
+            bank.addVoice(length, in.input.data() + 4 * at, &states[v],
+                          input(in.cutoff, in.cutoffMod), input(in.cutoff2, in.cutoff2Mod),
+                          input(in.resonance, in.resonanceMod),
+                          input(in.resonance2, in.resonance2Mod), input(in.mix, in.mixMod),
+                          input(in.pan, in.panMod), in.amp.data() + at, out.first.data() + 4 * at,
+                          out.second.data() + 4 * at);
         }
-        bank.flush(kBlock, out.first.data() + 4 * at, out.second.data() + 4 * at);
+        bank.flush(length, out.first.data() + 4 * at, out.second.data() + 4 * at);
+        at += length;
     }
     return out;
+}
+
+// What the bank adds for a batch of voices: their lanes four at a time as
+// ((v0 + v1) + (v2 + v3)), each group onto the sum of the groups before.
+Mix expectedMix(const std::vector<Mix>& alone, int count)
+{
+    Mix want{std::vector<float>(4 * kTotal), std::vector<float>(4 * kTotal)};
+    for (int t = 0; t < 4 * kTotal; ++t)
+        for (int g = 0; g < count; g += 4)
+        {
+            auto lane = [&](int v, bool first)
+            { return v < count ? (first ? alone[v].first[t] : alone[v].second[t]) : 0.0f; };
+            for (bool first : {true, false})
+            {
+                float& sum = first ? want.first[t] : want.second[t];
+                sum = sum + ((lane(g, first) + lane(g + 1, first)) +
+                             (lane(g + 2, first) + lane(g + 3, first)));
+            }
+        }
+    return want;
 }
 
 struct Case
@@ -313,53 +356,152 @@ std::vector<Case> allCases()
     return cases;
 }
 
-class FilterBankLanes : public ::testing::TestWithParam<Case>
+// Runs on the SIMD path of its parameter (skipped where the CPU lacks it).
+class OnPath
 {
 protected:
     int32_t savedRate = gSampleRate;
-    void SetUp() override
+    SimdPath savedPath = activeSimdPath();
+    bool enter(SimdPath path)
     {
         gSampleRate = 44100;
         buildExp2Table();
+        return setSimdPath(path);
     }
-    void TearDown() override { gSampleRate = savedRate; }
+    void leave()
+    {
+        gSampleRate = savedRate;
+        setSimdPath(savedPath);
+    }
 };
+
+class FilterBankLanes : public ::testing::TestWithParam<std::tuple<Case, SimdPath>>,
+                        protected OnPath
+{
+protected:
+    void SetUp() override
+    {
+        if (!enter(std::get<1>(GetParam()))) GTEST_SKIP() << "this CPU lacks the path";
+    }
+    void TearDown() override { leave(); }
+};
+
+const char* pathName(SimdPath path)
+{
+    return path == SimdPath::Avx2 ? "Avx2" : "Sse2";
+}
+
+// Every voice of a batch of count, rendered by the bank, against its
+// reference alone.
+void expectBatchesMatch(const std::vector<VoiceInputs>& voices, const std::vector<Mix>& alone,
+                        const Settings& s, int count)
+{
+    SCOPED_TRACE(std::to_string(count) + " voices");
+    const std::vector<VoiceInputs> batch(voices.begin(), voices.begin() + count);
+    const Mix got = bankRender(batch, s);
+    const Mix want = expectedMix(alone, count);
+    for (int t = 0; t < 4 * kTotal; ++t)
+    {
+        ASSERT_EQ(got.first[t], want.first[t]) << "sample " << t;
+        ASSERT_EQ(got.second[t], want.second[t]) << "sample " << t;
+    }
+}
 } // namespace
 
 TEST_P(FilterBankLanes, EveryBatchSizeMatchesTheOneVoiceReference)
 {
-    const Settings& s = GetParam().settings;
+    const Settings& s = std::get<0>(GetParam()).settings;
     std::vector<VoiceInputs> voices;
     for (int v = 0; v < kMaxVoices; ++v)
         voices.push_back(makeVoice(v));
     std::vector<Mix> alone;
     for (const VoiceInputs& v : voices)
         alone.push_back(referenceVoice(v, s));
+    for (int count : {1, 2, 4, 5, 8, 9, 28})
+        expectBatchesMatch(voices, alone, s, count);
+}
 
-    for (int count : {1, 2, 4, 5})
+INSTANTIATE_TEST_SUITE_P(Families, FilterBankLanes,
+                         ::testing::Combine(::testing::ValuesIn(allCases()),
+                                            ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param).name + "_" +
+                                    pathName(std::get<1>(info.param));
+                         });
+
+// At host rates far from the usual ones the designs meet other angles (a
+// cutoff limited to 24 Hz at a rate of 40 Hz is past the sine series' range)
+// and other limits; the lanes still match the one-voice reference.
+class FilterBankRates : public ::testing::TestWithParam<std::tuple<int, SimdPath>>, protected OnPath
+{
+protected:
+    void SetUp() override
     {
-        SCOPED_TRACE(std::to_string(count) + " voices");
-        const std::vector<VoiceInputs> batch(voices.begin(), voices.begin() + count);
-        const Mix got = bankRender(batch, s);
-        // A batch of four adds its lanes pairwise: (v0 + v1) + (v2 + v3).
-        for (int t = 0; t < 4 * kBlocks * kBlock; ++t)
-        {
-            float want[2];
-            for (int c = 0; c < 2; ++c)
-            {
-                auto lane = [&](int v)
-                { return v < count ? (c == 0 ? alone[v].first[t] : alone[v].second[t]) : 0.0f; };
-                want[c] = count == 1 ? lane(0) : (lane(0) + lane(1)) + (lane(2) + lane(3));
-                if (count == 5) want[c] = want[c] + lane(4);
-            }
-            ASSERT_EQ(got.first[t], want[0]) << "sample " << t;
-            ASSERT_EQ(got.second[t], want[1]) << "sample " << t;
-        }
+        if (!enter(std::get<1>(GetParam()))) GTEST_SKIP() << "this CPU lacks the path";
+        gSampleRate = std::get<0>(GetParam());
+    }
+    void TearDown() override { leave(); }
+};
+
+TEST_P(FilterBankRates, BatchesMatchTheOneVoiceReference)
+{
+    std::vector<VoiceInputs> voices;
+    for (int v = 0; v < 9; ++v)
+        voices.push_back(makeVoice(v));
+    const Settings settings[] = {{kFilterBandpass, kFilterHighpass, kDriveMedium, 1, 1, 0.7f},
+                                 {kFilterFormant2, 0, 0, 0, 0, 1.5f}};
+    for (const Settings& s : settings)
+    {
+        SCOPED_TRACE("mode " + std::to_string(s.mode));
+        std::vector<Mix> alone;
+        for (const VoiceInputs& v : voices)
+            alone.push_back(referenceVoice(v, s));
+        for (int count : {1, 3, 9})
+            expectBatchesMatch(voices, alone, s, count);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, FilterBankLanes, ::testing::ValuesIn(allCases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rates, FilterBankRates,
+                         ::testing::Combine(::testing::Values(40, 8000, 192000),
+                                            ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+                         [](const auto& info) {
+                             return std::to_string(std::get<0>(info.param)) + "Hz_" +
+                                    pathName(std::get<1>(info.param));
+                         });
+
+// The cutoffs' powers of two four at a time against fastExp2 one at a time,
+// over every ten-thousand-and-seventh float (both signs, every exponent,
+// not-a-numbers and infinities), in runs whose lengths leave a tail.
+TEST(FilterBankPowers, RunsMatchFastExp2)
+{
+    buildExp2Table();
+    std::vector<float> values;
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFull; bits += 10007)
+    {
+        const auto word = static_cast<uint32_t>(bits);
+        float x;
+        std::memcpy(&x, &word, sizeof x);
+        values.push_back(x);
+    }
+    for (float x : {64.0f, -64.0f, 63.99999f, -63.99999f, 0.5f / 2048.0f, -0.5f / 2048.0f,
+                    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN(), -0.0f})
+        values.push_back(x);
+    size_t at = 0;
+    for (int n = 1; at < values.size(); n = n % 11 + 1)
+    {
+        const size_t run = std::min(values.size() - at, size_t(n));
+        std::vector<float> got(values.begin() + at, values.begin() + at + run);
+        fastExp2Run(got.data(), int(run));
+        for (size_t i = 0; i < run; ++i)
+        {
+            const float want = fastExp2(values[at + i]);
+            ASSERT_EQ(std::memcmp(&got[i], &want, sizeof want), 0)
+                << values[at + i] << ": " << got[i] << " instead of " << want;
+        }
+        at += run;
+    }
+}
 
 // The tuning's sine series and cached resonance power against the library's
 // sin, pow and fmin, over cutoffs from below the floor to above the ceiling

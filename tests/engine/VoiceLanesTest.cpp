@@ -3,15 +3,19 @@
 // for patches that run every oscillator reader (FM, hard sync with the
 // clone, plain at half rate with an inverted clone, ring modulation), a
 // unison stack with random phases, modulation of pitch, clone and FM depth,
-// and notes that start at different points of the control period.
+// and notes that start at different points of the control period. Beside it,
+// the voice's oscillator mix, four host samples at a time, against the sum
+// sample by sample.
 #include "EngineTestSupport.h"
 
 #include "dsp/Simd.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace enginetest;
 
@@ -143,4 +147,92 @@ TEST_P(VoiceLanesTest, BothPathsRenderTheSameSamples)
 }
 
 INSTANTIATE_TEST_SUITE_P(Patches, VoiceLanesTest, ::testing::ValuesIn(kPatches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace
+{
+// A voice's oscillator mix, which runs four host samples side by side,
+// against the sum worked out sample by sample: one to three parts, full and
+// half rate (the odd samples of a half-rate part hold junk that must not
+// leak in), with and without the ring modulation, for lengths that leave
+// every remainder of four.
+struct MixCase
+{
+    const char* name;
+    int parts;
+    bool halfRate[3];
+    bool ring;
+};
+
+const MixCase kMixCases[] = {
+    {"OneFullRate", 1, {false}, false},
+    {"OneHalfRate", 1, {true}, false},
+    {"TwoMixedRates", 2, {false, true}, false},
+    {"ThreeMixedRates", 3, {true, false, true}, false},
+    {"TwoRingModulated", 2, {false, false}, true},
+    {"ThreeHalfRateRingModulated", 3, {true, true, true}, true},
+};
+
+// The mix as the voice defines it, one host sample and one lane at a time.
+float mixedSample(const Voice::MixPart* parts, int count, const float* ringSource, float ringVolume,
+                  int i, int j)
+{
+    float sum = 0.0f;
+    for (int p = 0; p < count; ++p)
+    {
+        const float sample = parts[p].evenOnly && j % 2 == 1 ? 0.0f : parts[p].samples[4 * i + j];
+        sum += sample * (parts[p].gain * parts[p].weight[i]);
+    }
+    if (ringSource == nullptr) return sum;
+    const float carrier = ringSource[4 * i + j] + 1.000001f;
+    return carrier * (sum + 0.00001f) * ringVolume + (1.0f - ringVolume) * sum;
+}
+
+void PrintTo(const MixCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct OscillatorMix : ::testing::TestWithParam<MixCase>
+{
+};
+} // namespace
+
+TEST_P(OscillatorMix, EverySampleAsTheSampleBySampleSum)
+{
+    const MixCase& c = GetParam();
+    constexpr int kMost = 67;
+    std::vector<float> samples[3], weights[3], ring(4 * kMost);
+    Voice::MixPart parts[3];
+    for (int p = 0; p < 3; ++p)
+    {
+        samples[p].resize(4 * kMost);
+        weights[p].resize(kMost);
+        for (int i = 0; i < 4 * kMost; ++i)
+            samples[p][i] = (i % 2 == 1 && c.halfRate[p])
+                                ? 1e30f // left behind by an earlier block
+                                : static_cast<float>(std::sin(0.37 * i + p));
+        for (int i = 0; i < kMost; ++i)
+            weights[p][i] = static_cast<float>(0.3 + 0.2 * std::cos(0.11 * i * (p + 1)));
+        parts[p] = {samples[p].data(), weights[p].data(), 0.55f + 0.7f * p, c.halfRate[p]};
+    }
+    for (int i = 0; i < 4 * kMost; ++i)
+        ring[i] = static_cast<float>(std::sin(0.05 * i));
+    const float* ringSource = c.ring ? ring.data() : nullptr;
+    for (int n : {1, 2, 3, 4, 5, 64, kMost})
+    {
+        alignas(16) float mix[4 * kMost];
+        Voice::mixParts(n, parts, c.parts, ringSource, 0.6f, mix);
+        int differing = 0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < 4; ++j)
+            {
+                const float want = mixedSample(parts, c.parts, ringSource, 0.6f, i, j);
+                differing += std::memcmp(&want, &mix[4 * i + j], sizeof want) != 0;
+            }
+        EXPECT_EQ(differing, 0) << n << " host samples";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Voice, OscillatorMix, ::testing::ValuesIn(kMixCases),
                          [](const auto& info) { return std::string(info.param.name); });

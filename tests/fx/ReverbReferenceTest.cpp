@@ -5,8 +5,10 @@
 // sample-by-sample copy of the reverb and compares the two bit for bit, at
 // sample rates that shorten the lines below a piece, with LFOs fast and deep
 // enough to hit both ends of the read offset, and with block lengths that
-// leave pieces of any length.
+// leave pieces of any length; on the four-lane path and, where the CPU has
+// it, the eight-lane one.
 #include "dsp/Globals.h"
+#include "dsp/Simd.h"
 #include "fx/FX_Reverb.h"
 
 #include <gtest/gtest.h>
@@ -141,8 +143,13 @@ void PrintTo(const ReverbCase& c, std::ostream* os)
 class ReverbReference : public ::testing::TestWithParam<ReverbCase>
 {
 protected:
-    void TearDown() override { gSampleRate = savedRate; }
+    void TearDown() override
+    {
+        gSampleRate = savedRate;
+        setSimdPath(savedPath);
+    }
     int32_t savedRate = gSampleRate;
+    SimdPath savedPath = activeSimdPath();
 };
 
 // Bursts of a noisy chord with silence between them, so that the tail rings.
@@ -162,33 +169,38 @@ std::vector<float> bursts(int n, uint32_t seed)
 TEST_P(ReverbReference, MatchesThePlainAlgorithmBitForBit)
 {
     const ReverbCase& c = GetParam();
-    gSampleRate = c.rate;
-    auto reverb = std::make_unique<FX_Reverb>();
-    reverb->setLength(c.length);
-    reverb->setColor(c.color);
-    if (c.fastModulation > 0.0f)
-        for (int k = 0; k < kReverbLines; ++k)
-        {
-            FX_ReverbLine& line = reverb->lines[k];
-            line.lfoRate = 0.001f * (1.0f + 0.1f * k);
-            line.lfoPhase = 0.05f * k;
-            line.modDepth = static_cast<int>(c.fastModulation * 65536.0f * (1.0f + 0.3f * k));
-        }
-    PlainReverb plain(*reverb);
+    for (SimdPath path : {SimdPath::Sse2, SimdPath::Avx2})
+    {
+        if (!setSimdPath(path)) continue; // this CPU has no AVX2
+        SCOPED_TRACE(path == SimdPath::Sse2 ? "four lanes" : "eight lanes");
+        gSampleRate = c.rate;
+        auto reverb = std::make_unique<FX_Reverb>();
+        reverb->setLength(c.length);
+        reverb->setColor(c.color);
+        if (c.fastModulation > 0.0f)
+            for (int k = 0; k < kReverbLines; ++k)
+            {
+                FX_ReverbLine& line = reverb->lines[k];
+                line.lfoRate = 0.001f * (1.0f + 0.1f * k);
+                line.lfoPhase = 0.05f * k;
+                line.modDepth = static_cast<int>(c.fastModulation * 65536.0f * (1.0f + 0.3f * k));
+            }
+        PlainReverb plain(*reverb);
 
-    constexpr int kTotal = 24000;
-    std::vector<float> a = bursts(kTotal, 7), b = bursts(kTotal, 11);
-    std::vector<float> wantA = a, wantB = b;
-    plain.process(wantA.data(), wantB.data(), kTotal, 0.6f, 0.8f);
-    for (int at = 0; at < kTotal; at += c.block)
-    {
-        const int n = std::min(c.block, kTotal - at);
-        reverb->process(a.data() + at, b.data() + at, n, 0.6f, 0.8f);
-    }
-    for (int i = 0; i < kTotal; ++i)
-    {
-        ASSERT_EQ(a[i], wantA[i]) << "sample " << i;
-        ASSERT_EQ(b[i], wantB[i]) << "sample " << i;
+        constexpr int kTotal = 24000;
+        std::vector<float> a = bursts(kTotal, 7), b = bursts(kTotal, 11);
+        std::vector<float> wantA = a, wantB = b;
+        plain.process(wantA.data(), wantB.data(), kTotal, 0.6f, 0.8f);
+        for (int at = 0; at < kTotal; at += c.block)
+        {
+            const int n = std::min(c.block, kTotal - at);
+            reverb->process(a.data() + at, b.data() + at, n, 0.6f, 0.8f);
+        }
+        for (int i = 0; i < kTotal; ++i)
+        {
+            ASSERT_EQ(a[i], wantA[i]) << "sample " << i;
+            ASSERT_EQ(b[i], wantB[i]) << "sample " << i;
+        }
     }
 }
 
