@@ -275,6 +275,11 @@ VoiceFilterBank::VoiceFilterBank() : batchLanes(pathLanes())
     for (int j = 0; j < kSilentRow; ++j)
         amp[j] = -kAmpOffset;
     silentAmp = amp;
+    for (int lane = 0; lane < kFilterBankLanes; ++lane)
+    {
+        laneInput[lane] = silentInput;
+        laneAmp[lane] = silentAmp;
+    }
     for (int s = 0; s < 3; ++s)
     {
         stageFreq[s] = take(kStepArray);
@@ -419,4 +424,11 @@ void VoiceFilterBank::process(int count, float* outFirst, float* outSecond)
         runFilterBatchAvx2(*this, batch, count, outFirst, outSecond);
     else
         runFilterBatchSse2(*this, batch, count, outFirst, outSecond);
+    // The voices' buffers are theirs again: a batch count written from
+    // outside reads silence, never a buffer that may have gone.
+    for (int lane = 0; lane < lanesFilled; ++lane)
+    {
+        laneInput[lane] = silentInput;
+        laneAmp[lane] = silentAmp;
+    }
 }
