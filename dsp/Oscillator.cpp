@@ -503,9 +503,12 @@ void Oscillator::renderLanes(int count, Oscillator* const* oscillators,
     int filled[kBatches] = {};
     const auto flush = [&](int r)
     {
+        // Every lane of a batch costs about the same, used or not (its reads
+        // each take their own loads), so a batch that fills at most four
+        // lanes runs on the four-lane kernels.
         if (filled[r] == 1)
             batch[r][0]->renderPlanned(batchParams[r][0], plans[r][0]);
-        else if (wide)
+        else if (wide && filled[r] > 4)
             renderOscillatorLanesAvx2(batch[r], batchParams[r], plans[r], filled[r]);
         else
             renderOscillatorLanesSse2(batch[r], batchParams[r], plans[r], filled[r]);

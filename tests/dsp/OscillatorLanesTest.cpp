@@ -23,7 +23,10 @@ namespace
 {
 
 const double kPi = std::acos(-1.0);
-constexpr int kVoices = 11; // one batch of eight and a partial one, or three of four
+// One batch of eight and a partial one (on four lanes), or three of four.
+constexpr int kVoices = 11;
+// Eight and five: a batch that only partly fills the eight lanes.
+constexpr int kMostVoices = 13;
 constexpr int kMostCount = 256;
 
 // A cycle of n samples with a few harmonics, all levels built.
@@ -54,6 +57,7 @@ struct ReaderCase
     // All waves a power of two long, as in the wave ROM (the FM lanes then
     // fold by a product instead of a division); otherwise lengths of every kind.
     bool powerOfTwoWaves = false;
+    int voices = kVoices;
 };
 
 void PrintTo(const ReaderCase& c, std::ostream* os)
@@ -148,8 +152,8 @@ TEST_P(LanesTest, LanesRenderEveryOscillatorBitForBitAsAlone)
     makeWave(waves[2], c.powerOfTwoWaves ? 4096 : 1001, 30);
 
     std::vector<std::unique_ptr<VoiceInputs>> inputs;
-    Oscillator alone[kVoices], lanes[kVoices];
-    for (int v = 0; v < kVoices; ++v)
+    Oscillator alone[kMostVoices], lanes[kMostVoices];
+    for (int v = 0; v < c.voices; ++v)
     {
         inputs.push_back(std::make_unique<VoiceInputs>());
         const OscPhaseMode mode = v % 2 == 0 ? OscPhaseReset : OscPhaseKeep;
@@ -158,7 +162,7 @@ TEST_P(LanesTest, LanesRenderEveryOscillatorBitForBitAsAlone)
     }
     // Staggered control steps: each voice first plays a block of its own
     // length, alone, on both copies.
-    for (int v = 0; v < kVoices; ++v)
+    for (int v = 0; v < c.voices; ++v)
     {
         fillInputs(*inputs[v], c, v, 0, 1 + 7 * v);
         alone[v].render(1 + 7 * v, &inputs[v]->params);
@@ -169,16 +173,16 @@ TEST_P(LanesTest, LanesRenderEveryOscillatorBitForBitAsAlone)
     int block = 1;
     for (int count : counts)
     {
-        Oscillator* batch[kVoices];
-        const VoiceBlockParams* params[kVoices];
-        for (int v = 0; v < kVoices; ++v)
+        Oscillator* batch[kMostVoices];
+        const VoiceBlockParams* params[kMostVoices];
+        for (int v = 0; v < c.voices; ++v)
         {
             fillInputs(*inputs[v], c, v, block, count);
             batch[v] = &lanes[v];
             params[v] = &inputs[v]->params;
         }
-        Oscillator::renderLanes(count, batch, params, kVoices);
-        for (int v = 0; v < kVoices; ++v)
+        Oscillator::renderLanes(count, batch, params, c.voices);
+        for (int v = 0; v < c.voices; ++v)
         {
             alone[v].render(count, params[v]);
             SCOPED_TRACE(::testing::Message()
@@ -209,6 +213,9 @@ const ReaderCase kReaders[] = {
     {"ModulatedPowerOfTwoWaves", true, false, false, true, false, false, true},
     {"EveryReaderMixed", false, false, false, false, false, true},
     {"EveryReaderMixedPowerOfTwoWaves", false, false, false, false, false, true, true},
+    {"PlainHalfRateThirteenVoices", false, false, false, false, false, false, false, kMostVoices},
+    {"SyncedInvertedCloneThirteenVoices", false, true, true, true, true, false, false, kMostVoices},
+    {"ModulatedThirteenVoices", true, false, false, true, false, false, true, kMostVoices},
 };
 
 std::string caseName(const ::testing::TestParamInfo<LanesTest::ParamType>& info)
