@@ -12,22 +12,12 @@
 
 namespace
 {
-// VEX-coded instructions: mnemonics with the v prefix of the AVX forms. The
-// older v mnemonics (verr, verw and the virtualisation instructions) are
-// not AVX; they turn up where objdump decodes data, such as the type word
-// that the sanitizer build's function checks place before a function's code,
-// which the linker fills with an offset.
+// VEX-coded instructions: mnemonics with the v prefix of the AVX forms.
 bool isAvxInstruction(const std::string& line)
 {
     const size_t tab = line.find('\t');
-    if (tab == std::string::npos || tab + 1 >= line.size() || line[tab + 1] != 'v') return false;
-    const std::string mnemonic =
-        line.substr(tab + 1, line.find_first_of(" \t\n", tab + 1) - tab - 1);
-    static const std::set<std::string> notAvx = {
-        "verr",   "verw",    "vmcall",  "vmclear", "vmfunc", "vmlaunch",
-        "vmload", "vmmcall", "vmptrld", "vmptrst", "vmread", "vmresume",
-        "vmrun",  "vmsave",  "vmwrite", "vmxoff",  "vmxon"};
-    return notAvx.count(mnemonic) == 0;
+    return tab != std::string::npos && tab + 1 < line.size() && line[tab + 1] == 'v' &&
+           line.compare(tab + 1, 4, "verr") != 0 && line.compare(tab + 1, 4, "verw") != 0;
 }
 
 bool isAvx2Kernel(const std::string& function)
