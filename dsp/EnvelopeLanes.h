@@ -203,14 +203,17 @@ template <typename D> void renderEnvelopeGroup(Envelope* const* env, int count)
     // Where every lane in use moves and none is held (the common case), the
     // steps need no masks: an idle lane steps from 0 to 0 and never leaves
     // its stage.
+    // Without a release lane every moving lane approaches its target, and
+    // its step is render()'s own, target - level, without the slope.
     StageStep<D> step;
-    bool allMoving = false, anyHeld = true;
+    bool allMoving = false, anyHeld = true, anyRelease = true;
     const auto restep = [&]()
     {
         step = stepsOf<D>(attack, decay, release, attackTarget, decayTarget, aCoef, dCoef, rCoef,
                           top, sv);
         allMoving = all(step.moving | idle);
         anyHeld = any(sustain);
+        anyRelease = any(release);
     };
     restep();
     // The decay's first check, that the level is already at the sustain
@@ -258,7 +261,9 @@ template <typename D> void renderEnvelopeGroup(Envelope* const* env, int count)
             for (int q = 0; q < kQuarters; ++q)
                 rows[q][j] = floats(value, q);
 
-            const L next = toFloat(x + (step.slope * x + step.offset) * step.coefficient);
+            const L next = anyRelease
+                               ? toFloat(x + (step.slope * x + step.offset) * step.coefficient)
+                               : toFloat(x + (step.offset - x) * step.coefficient);
             x = allMoving ? next : pick(step.moving, next, x);
             if (any(atLeast(step.sign * x, step.limit))) [[unlikely]]
             {
