@@ -236,16 +236,26 @@ void VoiceFilterBank::designSteps(int sections, int steps)
                 _mm_storel_pi(reinterpret_cast<__m64*>(stageFreq[s] + at),
                               _mm_cvtpd_ps(frequencyCoefficient(sine)));
             }
-        for (int lane = 0; lane < lanes; ++lane)
-        {
-            StateVariableTuner& t = tuner[s][lane];
-            for (int k = 0; k < steps; ++k)
+        // Voices that started together often share a modulated resonance:
+        // a lane whose resonance misses its own cache takes its neighbour's
+        // power when the two resonances are equal.
+        for (int k = 0; k < steps; ++k)
+            for (int lane = 0; lane < lanes; ++lane)
             {
+                StateVariableTuner& t = tuner[s][lane];
                 const int at = kFilterBankLanes * k + lane;
-                designResonance[s][at] =
-                    t.limit(t.resonance(designResonance[s][at], stageFreq[s][at]));
+                const double r = t.resonance(designResonance[s][at], stageFreq[s][at]);
+                if (lane > 0 && r != t.lastResonance)
+                {
+                    const StateVariableTuner& before = tuner[s][lane - 1];
+                    if (r == before.lastResonance)
+                    {
+                        t.lastResonance = r;
+                        t.lastLimit = before.lastLimit;
+                    }
+                }
+                designResonance[s][at] = t.limit(r);
             }
-        }
         for (int k = 0; k < steps; ++k)
             for (int lane = 0; lane < lanes; lane += 2)
             {
@@ -275,6 +285,11 @@ VoiceFilterBank::VoiceFilterBank() : batchLanes(pathLanes())
     for (int j = 0; j < kSilentRow; ++j)
         amp[j] = -kAmpOffset;
     silentAmp = amp;
+    for (int lane = 0; lane < kFilterBankLanes; ++lane)
+    {
+        laneInput[lane] = silentInput;
+        laneAmp[lane] = silentAmp;
+    }
     for (int s = 0; s < 3; ++s)
     {
         stageFreq[s] = take(kStepArray);
@@ -419,4 +434,11 @@ void VoiceFilterBank::process(int count, float* outFirst, float* outSecond)
         runFilterBatchAvx2(*this, batch, count, outFirst, outSecond);
     else
         runFilterBatchSse2(*this, batch, count, outFirst, outSecond);
+    // The voices' buffers are theirs again: a batch count written from
+    // outside reads silence, never a buffer that may have gone.
+    for (int lane = 0; lane < lanesFilled; ++lane)
+    {
+        laneInput[lane] = silentInput;
+        laneAmp[lane] = silentAmp;
+    }
 }

@@ -115,9 +115,10 @@ struct VoiceFilterBank
     int32_t batchLanes; // voices a batch holds, by the path in use when it started
     VoiceFilterState* laneState[kFilterBankLanes] = {};
 
-    // The voices' inputs and amplitudes as addVoice was given them.
-    const float* laneInput[kFilterBankLanes] = {};
-    const float* laneAmp[kFilterBankLanes] = {};
+    // The voices' inputs and amplitudes as addVoice was given them, until
+    // their batch has run (then the silent rows).
+    const float* laneInput[kFilterBankLanes];
+    const float* laneAmp[kFilterBankLanes];
     // Working rows, carved once by the constructor from storage, each on a
     // 32-byte boundary.
     const float* silentInput; // an empty lane's input: zeros

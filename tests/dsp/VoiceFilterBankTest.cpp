@@ -606,3 +606,32 @@ TEST_F(FilterBank, FlushWithAnOutOfRangeBatchCountRunsNothing)
             EXPECT_EQ(states[i].section[0].band, after[i].section[0].band) << filled;
     }
 }
+
+// The bank reads a voice's input and amplitude where addVoice was given
+// them, until its batch has run. A batch count written from outside
+// afterwards reads silence, not buffers that are gone (the sanitizer build
+// would report the read).
+TEST_F(FilterBank, ABatchCountWrittenAfterTheRunReadsNoVoiceBuffer)
+{
+    std::vector<VoiceFilterState> states(2);
+    Output out{std::vector<float>(4 * kBlock), std::vector<float>(4 * kBlock)};
+    {
+        const std::vector<float> x = sine(4 * kBlock, 300, 1.0);
+        const std::vector<float> amp(kBlock, 1.0f);
+        bank.lanesFilled = 0;
+        for (VoiceFilterState& s : states)
+            bank.addVoice(kBlock, x.data(), &s, {nullptr, 0.5f}, {nullptr, 0.5f}, {nullptr, 0.5f},
+                          {nullptr, 0.5f}, {nullptr, 0.0f}, {nullptr, 0.5f}, amp.data(),
+                          out.first.data(), out.second.data());
+        bank.flush(kBlock, out.first.data(), out.second.data());
+    }
+    Output again{std::vector<float>(4 * kBlock), std::vector<float>(4 * kBlock)};
+    bank.lanesFilled = 2;
+    bank.flush(kBlock, again.first.data(), again.second.data());
+    EXPECT_EQ(bank.lanesFilled, 0);
+    for (size_t i = 0; i < again.first.size(); ++i)
+    {
+        ASSERT_TRUE(std::isfinite(again.first[i])) << i;
+        ASSERT_TRUE(std::isfinite(again.second[i])) << i;
+    }
+}

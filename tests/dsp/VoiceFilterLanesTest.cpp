@@ -50,7 +50,8 @@ float inputAt(float value, const std::vector<float>& mod, int j)
 
 // Voice v: a detuned saw with a bright click, up to about 3 in level so that
 // the band clips and the shapers bend; modulations that sweep each input,
-// with some voices' cutoffs and second inputs left fixed.
+// with some voices' cutoffs and second inputs left fixed, and the resonance
+// shared by each pair of neighbours.
 VoiceInputs makeVoice(int v)
 {
     VoiceInputs in;
@@ -68,7 +69,7 @@ VoiceInputs makeVoice(int v)
         const double s = double(j) / kTotal;
         if (v % 4 != 3) in.cutoffMod.push_back(float(0.3 * std::sin(6.0 * s + v)));
         if (v % 2 == 1) in.cutoff2Mod.push_back(float(0.25 * std::cos(5.0 * s + v)));
-        in.resonanceMod.push_back(float(0.4 * s - 0.1 * (v % 5)));
+        in.resonanceMod.push_back(float(0.4 * s - 0.1 * (v / 2 % 5)));
         if (v % 3 == 0) in.resonance2Mod.push_back(float(0.3 * std::sin(7.0 * s + v)));
         in.mixMod.push_back(float(0.8 * s - 0.2));
         in.panMod.push_back(float(0.3 * std::cos(4.0 * s + v)));
@@ -76,7 +77,7 @@ VoiceInputs makeVoice(int v)
     }
     in.cutoff = 0.35f + 0.1f * (v % 7);
     in.cutoff2 = 0.6f - 0.05f * (v % 5);
-    in.resonance = 0.3f + 0.15f * (v % 5);
+    in.resonance = 0.3f + 0.15f * (v / 2 % 5);
     in.resonance2 = 0.9f - 0.1f * (v % 6);
     in.mix = 0.4f;
     in.pan = 0.1f + 0.1f * (v % 9);

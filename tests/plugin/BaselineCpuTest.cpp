@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -33,6 +34,8 @@ TEST(BaselineCpu, OnlyTheAvx2KernelsUseAvxInstructions)
     ASSERT_NE(pipe, nullptr);
     std::set<std::string> kernels, strays;
     std::string function, line;
+    bool first = false;
+    unsigned long long dataEnd = 0;
     char buffer[4096];
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
     {
@@ -43,8 +46,21 @@ TEST(BaselineCpu, OnlyTheAvx2KernelsUseAvxInstructions)
             line.find(">:") != std::string::npos)
         {
             function = line.substr(open + 2, line.rfind(">:") - open - 2);
+            first = true;
             continue;
         }
+        // Instructions read "  <address>:\t<mnemonic> <operands>". The
+        // sanitizer build's function check opens a function with a jump
+        // over data (the function's type signature), which can read as any
+        // instruction: what lies before the jump's target is skipped.
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        const unsigned long long address = std::strtoull(line.c_str(), nullptr, 16);
+        if (first && line.compare(tab + 1, 4, "jmp ") == 0 &&
+            line.find("<" + function + "+0x") != std::string::npos)
+            dataEnd = std::strtoull(line.c_str() + tab + 5, nullptr, 16);
+        first = false;
+        if (address < dataEnd) continue;
         if (!isAvxInstruction(line)) continue;
         (isAvx2Kernel(function) ? kernels : strays).insert(function);
     }
