@@ -283,13 +283,14 @@ void Oscillator::start(const WaveSlot* waveSlot, OscPhaseMode mode)
     countdown = kStartControlPeriod;
 }
 
-float Oscillator::Exp2Memo::operator()(float argument)
+template <int Divisor> float Oscillator::Exp2Memo<Divisor>::operator()(float input)
 {
-    // Equal floats differ only as +0 and -0, which fastExp2 takes alike.
-    if (argument != x)
+    // Equal floats differ only as +0 and -0, which stay so divided and
+    // which fastExp2 takes alike.
+    if (input != x)
     {
-        x = argument;
-        value = fastExp2(argument);
+        x = input;
+        value = fastExp2(Divisor == 1 ? input : input / static_cast<float>(Divisor));
     }
     return value;
 }
@@ -304,7 +305,7 @@ void Oscillator::controlStep(const VoiceBlockParams* params, int modIndex, float
                                 sampleOf(params->oscPitchMod, modIndex));
         if (params->pitchMod != nullptr) masterPitch = params->pitchMod[modIndex];
     }
-    const float cloneRatio = cloneExp2(inputAt(params->clone, modIndex) / 12.0f);
+    const float cloneRatio = cloneExp2(inputAt(params->clone, modIndex));
 
     const double playedFrequency = static_cast<double>(pitchFactor) * params->frequency;
     // The divisions are the slow part of the step; most steps play on at the
@@ -419,8 +420,12 @@ void Oscillator::beginStretch(const VoiceBlockParams* params, BlockPlan& plan, i
     }
     stretch.table = slot->levelSamples(level);
     stretch.depthTarget = inputAt(params->fmDepth, plan.modIndex) * plan.depthScale;
+    // Only the FM reader ramps the depth; the division's latency showed at
+    // every stretch of the other readers, which never read the step.
     stretch.depthStep =
-        (stretch.depthTarget - lastFmDepth) / static_cast<float>(stretch.length + 1);
+        plan.reader == Reader::Modulated
+            ? (stretch.depthTarget - lastFmDepth) / static_cast<float>(stretch.length + 1)
+            : 0.0f;
 }
 
 void Oscillator::endStretch(BlockPlan& plan, const Stretch& stretch)

@@ -50,13 +50,17 @@ struct Oscillator
     float lastFmDepth = 0.0f; // previous stretch's FM depth target, in cycle samples
     // The control step's last exponentials and increment: an input equal to
     // the last one gives the same result, without working it out again.
-    struct Exp2Memo
+    // value = fastExp2(x / Divisor) (x itself for a Divisor of 1): keyed by
+    // the input before the division, so that an unchanged input also skips
+    // the division.
+    template <int Divisor> struct Exp2Memo
     {
         float x = 0.0f;
         float value = 1.0f; // fastExp2(0)
-        float operator()(float argument);
+        float operator()(float input);
     };
-    Exp2Memo pitchExp2, cloneExp2, masterExp2;
+    Exp2Memo<1> pitchExp2, masterExp2;
+    Exp2Memo<12> cloneExp2; // semitones to a frequency ratio
     // What the increment and speed below were worked out for: played
     // frequency, the slot's base frequency and cycle length, the sample rate.
     double memoFrequency = -1.0;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <initializer_list>
 
 namespace
@@ -82,6 +83,8 @@ void mixPartsOf(int n, const Voice::MixPart* parts, const float* ringSource, flo
         finish(i, sum);
     }
 }
+void mixPartsAvx2(int n, const Voice::MixPart* parts, int count, const float* ringSource,
+                  float ringVolume, float* mix);
 } // namespace
 
 void Voice::setBlockSize(int m)
@@ -136,7 +139,9 @@ void Voice::mixOscillators(int n)
 void Voice::mixParts(int n, const MixPart* parts, int count, const float* ringSource,
                      float ringVolume, float* mix)
 {
-    if (count == 3)
+    if (activeSimdPath() == SimdPath::Avx2)
+        mixPartsAvx2(n, parts, count, ringSource, ringVolume, mix);
+    else if (count == 3)
         mixPartsOf<3>(n, parts, ringSource, ringVolume, mix);
     else if (count == 2)
         mixPartsOf<2>(n, parts, ringSource, ringVolume, mix);
@@ -314,3 +319,104 @@ void Voice::finishRender(int n, float* first, float* second)
         note = 0;
     }
 }
+
+// The mix on AVX2: two host samples per vector, each element through the
+// same products and sums, in the same order, as mixPartsOf. Only raw
+// intrinsics below the target switch (an inline helper of a header built
+// here for AVX2 could stand in for its baseline copy elsewhere), and no
+// FMA, so that every product is rounded before it is added.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,no-fma")
+#endif
+namespace
+{
+template <int Count>
+void mixPartsOfAvx2(int n, const Voice::MixPart* parts, const float* ringSource, float ringVolume,
+                    float* mix)
+{
+    // A half-rate part's odd samples hold old contents: masked to +0.
+    const __m256 allLanes = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    const __m256 evenLanes = _mm256_castsi256_ps(_mm256_setr_epi32(-1, 0, -1, 0, -1, 0, -1, 0));
+    __m256 keep[Count];
+    __m128 gain[Count];
+    for (int p = 0; p < Count; ++p)
+    {
+        keep[p] = parts[p].evenOnly ? evenLanes : allLanes;
+        gain[p] = _mm_set1_ps(parts[p].gain);
+    }
+    // Host samples 0 and 1, and 2 and 3, of four weights, each over its
+    // sample's four lanes.
+    const __m256i firstPair = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i secondPair = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    const __m256 ringVolume8 = _mm256_set1_ps(ringVolume);
+    const __m256 ringDry = _mm256_set1_ps(1.0f - ringVolume);
+    const __m256 ringLift = _mm256_set1_ps(1.000001f), sumLift = _mm256_set1_ps(0.00001f);
+    // Host samples i and i + 1 (or i alone, with half set to 1).
+    const auto finish = [&](int i, __m256 sum, bool half)
+    {
+        if (ringSource != nullptr)
+        {
+            const __m256 source = half ? _mm256_castps128_ps256(_mm_loadu_ps(ringSource + 4 * i))
+                                       : _mm256_loadu_ps(ringSource + 4 * i);
+            const __m256 carrier = _mm256_add_ps(source, ringLift);
+            sum = _mm256_add_ps(
+                _mm256_mul_ps(_mm256_mul_ps(carrier, _mm256_add_ps(sum, sumLift)), ringVolume8),
+                _mm256_mul_ps(ringDry, sum));
+        }
+        if (half)
+            _mm_storeu_ps(mix + 4 * i, _mm256_castps256_ps128(sum));
+        else
+            _mm256_storeu_ps(mix + 4 * i, sum);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        __m256 first = _mm256_setzero_ps(), second = _mm256_setzero_ps();
+        for (int p = 0; p < Count; ++p)
+        {
+            const __m256 weights = _mm256_castps128_ps256(
+                _mm_mul_ps(gain[p], _mm_loadu_ps(parts[p].weight + i)));
+            const float* samples = parts[p].samples + 4 * i;
+            first = _mm256_add_ps(
+                first, _mm256_mul_ps(_mm256_and_ps(keep[p], _mm256_loadu_ps(samples)),
+                                     _mm256_permutevar8x32_ps(weights, firstPair)));
+            second = _mm256_add_ps(
+                second, _mm256_mul_ps(_mm256_and_ps(keep[p], _mm256_loadu_ps(samples + 8)),
+                                      _mm256_permutevar8x32_ps(weights, secondPair)));
+        }
+        finish(i, first, false);
+        finish(i + 2, second, false);
+    }
+    for (; i < n; ++i)
+    {
+        __m256 sum = _mm256_setzero_ps();
+        for (int p = 0; p < Count; ++p)
+        {
+            const __m256 samples = _mm256_castps128_ps256(_mm_loadu_ps(parts[p].samples + 4 * i));
+            const float weight = parts[p].gain * parts[p].weight[i];
+            sum = _mm256_add_ps(
+                sum, _mm256_mul_ps(_mm256_and_ps(keep[p], samples), _mm256_set1_ps(weight)));
+        }
+        finish(i, sum, true);
+    }
+}
+
+void mixPartsAvx2(int n, const Voice::MixPart* parts, int count, const float* ringSource,
+                  float ringVolume, float* mix)
+{
+    if (count == 3)
+        mixPartsOfAvx2<3>(n, parts, ringSource, ringVolume, mix);
+    else if (count == 2)
+        mixPartsOfAvx2<2>(n, parts, ringSource, ringVolume, mix);
+    else if (count == 1)
+        mixPartsOfAvx2<1>(n, parts, ringSource, ringVolume, mix);
+}
+} // namespace
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif

@@ -529,8 +529,8 @@ TEST_F(OscillatorTest, RandomStartPicksOneWholeSamplePhaseForBothReaders)
 
 // What a control step works out at one frequency must not outlive a change
 // of what it was worked out from: the wave reloaded into the same slot (other
-// base frequency or cycle length) or the sample rate, while the note plays on
-// at the same pitch. After the next control step the playing oscillator must
+// base frequency or cycle length), the sample rate or the clone's detune,
+// while the note plays on at the same pitch. After the next control step the playing oscillator must
 // step and read as one started afresh on the changed slot.
 TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
 {
@@ -541,13 +541,16 @@ TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
         int cycle;
         int32_t rate;
         float frequency; // high enough for the shorter cycle to limit the increment
+        float cloneDetune; // semitones, from 0.2 before the change
     };
     const Change changes[] = {
-        {"base frequency", 1.7f, kN, 44100, 300.0f},
-        {"cycle length", 1.0f, 1000, 44100, 15000.0f},
-        {"sample rate", 1.0f, kN, 96000, 300.0f},
+        {"base frequency", 1.7f, kN, 44100, 300.0f, 0.2f},
+        {"cycle length", 1.0f, 1000, 44100, 15000.0f, 0.2f},
+        {"sample rate", 1.0f, kN, 96000, 300.0f, 0.2f},
         // Held at half the cycle at both rates: only the sync period moves.
-        {"sample rate, increment at its limit", 1.0f, kN, 96000, 60000.0f},
+        {"sample rate, increment at its limit", 1.0f, kN, 96000, 60000.0f, 0.2f},
+        {"clone detune", 1.0f, kN, 44100, 300.0f, 7.0f},
+        {"clone detune to -0", 1.0f, kN, 44100, 300.0f, -0.0f},
     };
     for (const Change& change : changes)
     {
@@ -576,6 +579,7 @@ TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
             slot.buildLevels();
         }
         gSampleRate = change.rate;
+        params.clone.value = change.cloneDetune;
         Oscillator fresh;
         fresh.start(&slot, OscPhaseReset);
         // Enough samples for a control step of each.
@@ -584,6 +588,7 @@ TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
         EXPECT_EQ(playing.increment, fresh.increment);
         EXPECT_EQ(playing.cloneIncrement, fresh.cloneIncrement);
         EXPECT_EQ(playing.syncPeriod, fresh.syncPeriod);
+        EXPECT_EQ(playing.cloneSyncPeriod, fresh.cloneSyncPeriod);
         EXPECT_EQ(playing.level, fresh.level);
     }
 }

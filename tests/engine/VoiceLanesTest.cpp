@@ -198,9 +198,12 @@ struct OscillatorMix : ::testing::TestWithParam<MixCase>
 };
 } // namespace
 
-TEST_P(OscillatorMix, EverySampleAsTheSampleBySampleSum)
+namespace
 {
-    const MixCase& c = GetParam();
+// Mixes c with the path now in use and counts the samples that differ from
+// the sample-by-sample sum.
+void expectTheSampleBySampleSum(const MixCase& c)
+{
     constexpr int kMost = 67;
     std::vector<float> samples[3], weights[3], ring(4 * kMost);
     Voice::MixPart parts[3];
@@ -219,7 +222,7 @@ TEST_P(OscillatorMix, EverySampleAsTheSampleBySampleSum)
     for (int i = 0; i < 4 * kMost; ++i)
         ring[i] = static_cast<float>(std::sin(0.05 * i));
     const float* ringSource = c.ring ? ring.data() : nullptr;
-    for (int n : {1, 2, 3, 4, 5, 64, kMost})
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 64, kMost})
     {
         alignas(16) float mix[4 * kMost];
         Voice::mixParts(n, parts, c.parts, ringSource, 0.6f, mix);
@@ -232,6 +235,26 @@ TEST_P(OscillatorMix, EverySampleAsTheSampleBySampleSum)
             }
         EXPECT_EQ(differing, 0) << n << " host samples";
     }
+}
+} // namespace
+
+TEST_P(OscillatorMix, EverySampleAsTheSampleBySampleSum)
+{
+    expectTheSampleBySampleSum(GetParam());
+}
+
+// The mix has a kernel of its own for each vector path: the one not in use
+// by default is held to the same sum.
+TEST_P(OscillatorMix, EverySampleAsTheSampleBySampleSumOnEachPath)
+{
+    const SimdPath saved = activeSimdPath();
+    for (SimdPath path : {SimdPath::Sse2, SimdPath::Avx2})
+    {
+        if (!setSimdPath(path)) continue;
+        SCOPED_TRACE(path == SimdPath::Avx2 ? "AVX2" : "SSE2");
+        expectTheSampleBySampleSum(GetParam());
+    }
+    setSimdPath(saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Voice, OscillatorMix, ::testing::ValuesIn(kMixCases),
