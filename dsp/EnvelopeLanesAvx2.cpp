@@ -13,12 +13,7 @@
 #include <immintrin.h>
 #include <limits>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,no-fma")
-#endif
+#include "dsp/Avx2TargetBegin.h"
 
 #define QM_ENVELOPE_LANES_KERNELS
 #include "dsp/EnvelopeLanes.h"
@@ -29,8 +24,4 @@ void renderEnvelopeLanesAvx2(Envelope* const* envelopes, int count)
     renderEnvelopeGroup<DoubleLanesAvx2>(envelopes, count);
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "dsp/Avx2TargetEnd.h"

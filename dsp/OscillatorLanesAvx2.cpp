@@ -12,12 +12,7 @@
 #include <cstdint>
 #include <immintrin.h>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,no-fma")
-#endif
+#include "dsp/Avx2TargetBegin.h"
 
 #define QM_OSCILLATOR_LANES_KERNELS
 #include "dsp/OscillatorLanes.h"
@@ -30,8 +25,4 @@ void renderOscillatorLanesAvx2(Oscillator* const* oscillators,
     renderLanes<Lanes8>(oscillators, params, plans, used);
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "dsp/Avx2TargetEnd.h"

@@ -14,12 +14,7 @@
 #include <immintrin.h>
 #include <utility>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,no-fma")
-#endif
+#include "dsp/Avx2TargetBegin.h"
 
 #include "dsp/SimdAvx2.h"
 
@@ -52,8 +47,4 @@ void runFilterBatchAvx2(VoiceFilterBank& bank, const FilterBatchSetup& setup, in
     _mm256_zeroupper();
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "dsp/Avx2TargetEnd.h"

@@ -325,12 +325,7 @@ void Voice::finishRender(int n, float* first, float* second)
 // intrinsics below the target switch (an inline helper of a header built
 // here for AVX2 could stand in for its baseline copy elsewhere), and no
 // FMA, so that every product is rounded before it is added.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,no-fma")
-#endif
+#include "dsp/Avx2TargetBegin.h"
 namespace
 {
 template <int Count>
@@ -415,8 +410,4 @@ void mixPartsAvx2(int n, const Voice::MixPart* parts, int count, const float* ri
         mixPartsOfAvx2<1>(n, parts, ringSource, ringVolume, mix);
 }
 } // namespace
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "dsp/Avx2TargetEnd.h"

@@ -9,12 +9,7 @@
 
 #include <immintrin.h>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,no-fma")
-#endif
+#include "dsp/Avx2TargetBegin.h"
 
 void reverbFeedbackAvx2(const float* rows, int rowStride, const float* matrix, int matrixStride,
                         float gain, float* feedback, int count)
@@ -72,8 +67,4 @@ void reverbFeedbackAvx2(const float* rows, int rowStride, const float* matrix, i
     }
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "dsp/Avx2TargetEnd.h"

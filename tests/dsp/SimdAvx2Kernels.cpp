@@ -8,12 +8,7 @@
 #include <cstring>
 #include <immintrin.h>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,no-fma")
-#endif
+#include "dsp/Avx2TargetBegin.h"
 
 #define QM_SIMD_LANE_KERNELS
 #include "SimdLaneKernels.h"
@@ -24,8 +19,4 @@ LaneKernels lanes8Kernels()
     return LaneKernelsOf<Lanes8, DoubleLanesAvx2>::table();
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "dsp/Avx2TargetEnd.h"
