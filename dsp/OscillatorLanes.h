@@ -139,6 +139,22 @@ inline void stepPlainLanes(typename L::V& p, typename L::V inc, typename L::V le
     }
 }
 
+// Reads `count` positions per lane into values[], plus the clone's read
+// times sign when there is a clone; the rest of the W reads are 0.
+template <class L, class Count>
+inline void readWithClone(const typename L::Tables& tables, const typename L::V* at,
+                          const typename L::V* cloneAt, typename L::V sign, bool clone,
+                          Count count, typename L::V* values)
+{
+    for (int j = 0; j < count; ++j)
+    {
+        values[j] = L::readAt(tables, at[j]);
+        if (clone) values[j] = L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
+    }
+    for (int j = count; j < L::width; ++j)
+        values[j] = L::set(0.0f);
+}
+
 // The plain reader, with or without the clone added times sign: `reads`
 // reads per lane from read index `from` on, every step-th sample.
 template <class L>
@@ -156,15 +172,7 @@ void readPlainLanes(LaneReaders<L>& s, int from, int reads, int step, bool clone
                      V at[W], cloneAt[W], values[W];
                      stepPlainLanes<L>(p, inc, length, at, count);
                      if (clone) stepPlainLanes<L>(cp, cinc, length, cloneAt, count);
-                     for (int j = 0; j < count; ++j)
-                     {
-                         values[j] = L::readAt(tables, at[j]);
-                         if (clone)
-                             values[j] =
-                                 L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
-                     }
-                     for (int j = count; j < W; ++j)
-                         values[j] = L::set(0.0f);
+                     readWithClone<L>(tables, at, cloneAt, sign, clone, count, values);
                      storeReads<L>(s, values, count, used, (from + r) * step, step);
                  });
     L::store(s.phase, p);
@@ -243,15 +251,7 @@ void readSyncedLanes(LaneReaders<L>& s, int from, int reads, bool clone, int use
                      V at[W], cloneAt[W], values[W];
                      stepSyncedLanes<L>(p, c, inc, period, length, at, count);
                      if (clone) stepSyncedLanes<L>(cp, cc, cinc, cperiod, length, cloneAt, count);
-                     for (int j = 0; j < count; ++j)
-                     {
-                         values[j] = L::readAt(tables, at[j]);
-                         if (clone)
-                             values[j] =
-                                 L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
-                     }
-                     for (int j = count; j < W; ++j)
-                         values[j] = L::set(0.0f);
+                     readWithClone<L>(tables, at, cloneAt, sign, clone, count, values);
                      storeReads<L>(s, values, count, used, from + r, 1);
                  });
     L::store(s.phase, p);
