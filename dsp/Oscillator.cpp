@@ -515,6 +515,8 @@ void Oscillator::renderLanes(int count, Oscillator* const* oscillators,
             batch[r][0]->renderPlanned(batchParams[r][0], plans[r][0]);
         else if (wide && filled[r] > 4)
             renderOscillatorLanesAvx2(batch[r], batchParams[r], plans[r], filled[r]);
+        else if (wide)
+            renderOscillatorFourLanesAvx2(batch[r], batchParams[r], plans[r], filled[r]);
         else
             renderOscillatorLanesSse2(batch[r], batchParams[r], plans[r], filled[r]);
         filled[r] = 0;

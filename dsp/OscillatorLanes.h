@@ -24,6 +24,10 @@ void renderOscillatorLanesSse2(Oscillator* const* oscillators,
 void renderOscillatorLanesAvx2(Oscillator* const* oscillators,
                                const VoiceBlockParams* const* params, Oscillator::BlockPlan* plans,
                                int used);
+// Four lanes, built for AVX2: for batches of at most four on the AVX2 path.
+void renderOscillatorFourLanesAvx2(Oscillator* const* oscillators,
+                                   const VoiceBlockParams* const* params,
+                                   Oscillator::BlockPlan* plans, int used);
 
 #ifdef QM_OSCILLATOR_LANES_KERNELS
 
@@ -65,15 +69,27 @@ inline typename L::V advanceLanes(typename L::V position, typename L::V incremen
     return L::select(L::greaterEqual(next, length), L::sub(next, length), next);
 }
 
-// Runs chunk(r, count) over `reads` reads in chunks of W. With eight lanes
-// the full chunks get count as a compile-time W, so that their loops unroll
-// and the lanes' vectors stay in registers (measured faster); with four, the
-// sixteen SSE registers are too few for that, and one loop with the count
-// known at run time measured faster.
-template <int W, class Chunk> inline void forChunks(int reads, Chunk&& chunk)
+// Whether the full chunks run unrolled (below): a lane type may say so
+// itself, otherwise only eight lanes do.
+template <class L> constexpr bool unrolledChunks()
 {
+    if constexpr (requires { L::unrolledChunks; })
+        return L::unrolledChunks;
+    else
+        return L::width == 8;
+}
+
+// Runs chunk(r, count) over `reads` reads in chunks of L::width. Where
+// unrolledChunks<L>() the full chunks get count as a compile-time width, so
+// that their loops unroll and the lanes' vectors stay in registers (measured
+// faster with AVX2); with four SSE2 lanes, whose two-operand forms need
+// register copies, the sixteen registers are too few for that, and one loop
+// with the count known at run time measured faster.
+template <class L, class Chunk> inline void forChunks(int reads, Chunk&& chunk)
+{
+    constexpr int W = L::width;
     int r = 0;
-    if constexpr (W == 8)
+    if constexpr (unrolledChunks<L>())
         for (; r + W <= reads; r += W)
             chunk(r, std::integral_constant<int, W>{});
     for (; r < reads; r += W)
@@ -166,7 +182,7 @@ void readPlainLanes(LaneReaders<L>& s, int from, int reads, int step, bool clone
     V p = L::load(s.phase), cp = L::load(s.clonePhase);
     const V inc = L::load(s.increment), cinc = L::load(s.cloneIncrement);
     const V length = L::load(s.length), sign = L::load(s.sign);
-    forChunks<W>(reads,
+    forChunks<L>(reads,
                  [&](int r, auto count)
                  {
                      V at[W], cloneAt[W], values[W];
@@ -245,7 +261,7 @@ void readSyncedLanes(LaneReaders<L>& s, int from, int reads, bool clone, int use
     const V inc = L::load(s.increment), period = L::load(s.period);
     const V cinc = L::load(s.cloneIncrement), cperiod = L::load(s.clonePeriod);
     const V length = L::load(s.length), sign = L::load(s.sign);
-    forChunks<W>(reads,
+    forChunks<L>(reads,
                  [&](int r, auto count)
                  {
                      V at[W], cloneAt[W], values[W];
@@ -340,7 +356,7 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
     for (int l = 0; l < W; ++l)
         inverse[l] = 1.0f / s.length[l];
     const V inverseLength = L::load(inverse);
-    forChunks<W>(reads,
+    forChunks<L>(reads,
                  [&](int r, auto count)
                  {
                      V m[W];
@@ -455,11 +471,15 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
     LaneReaders<L> s;
     for (int l = 0; l < W; ++l)
     {
-        // An idle lane reads the first lane's first table at 0.
+        // An idle lane reads the first lane's first table at 0, standing
+        // still. Its sync counters sit ahead of the phase, inside the
+        // period: a lane that never passed the synced readers' four-step
+        // test would send every group to the step-by-step path.
         s.table[l] = osc[0]->slot->levelSamples(0);
         s.modulator[l] = params[0]->fmInput;
         s.length[l] = 1.0f;
         s.period[l] = s.clonePeriod[l] = 1.0f;
+        s.counter[l] = s.cloneCounter[l] = 0.5f;
     }
     const Oscillator::Reader reader = plans[0].reader;
     const int step = reader == Oscillator::Reader::Plain || reader == Oscillator::Reader::PlainClone
