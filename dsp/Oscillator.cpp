@@ -458,11 +458,11 @@ void Oscillator::renderPlanned(const VoiceBlockParams* params, BlockPlan& plan)
         case Reader::Synced:
         case Reader::SyncedClone:
         {
-            SyncedReader main = {phase, increment, std::fmod(syncCounter, syncPeriod), syncPeriod};
+            SyncedReader main = {phase, increment, remainderOf(syncCounter, syncPeriod), syncPeriod};
             if (plan.reader == Reader::SyncedClone)
             {
                 SyncedReader clone = {clonePhase, cloneIncrement,
-                                      std::fmod(cloneSyncCounter, cloneSyncPeriod),
+                                      remainderOf(cloneSyncCounter, cloneSyncPeriod),
                                       cloneSyncPeriod};
                 readSynced(s.length, stretch, plan.cloneSign, n, s.table, main, &clone);
                 clonePhase = clone.phase;
@@ -563,7 +563,7 @@ void Oscillator::readModulated(int count, float* out, float depthStart, float de
     alignas(16) float depths[kReadPiece];
     float d = depthStart < 0.0f ? 0.0f : depthStart;
     float p = readPhase;
-    float c = std::fmod(counter, length);
+    float c = remainderOf(counter, length);
     for (int start = 0; start < count; start += kReadPiece)
     {
         const int piece = std::min(kReadPiece, count - start);

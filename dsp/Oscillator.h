@@ -12,6 +12,7 @@
 #include "dsp/VoiceBlockParams.h"
 #include "dsp/WaveSlot.h"
 
+#include <cmath>
 #include <cstdint>
 
 // Samples at the four-times rate from one control step (pitch, increment,
@@ -31,6 +32,15 @@ enum OscPhaseMode : int32_t
     OscPhaseReset = 1,  // both phases from 0
     OscPhaseRandom = 2, // both phases from the same random whole sample
 };
+
+// std::fmod(x, y), bit for bit, without the call where it changes nothing:
+// a remainder of x smaller than y in size is x itself (its sign and a -0
+// kept), and NaNs, y = 0 and |x| >= |y| go to std::fmod. The readers' sync
+// counters are nearly always inside their period already.
+inline float remainderOf(float x, float y)
+{
+    return std::fabs(x) < std::fabs(y) ? x : std::fmod(x, y);
+}
 
 struct Oscillator
 {

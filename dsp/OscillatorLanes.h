@@ -156,16 +156,17 @@ inline void stepPlainLanes(typename L::V& p, typename L::V inc, typename L::V le
 }
 
 // Reads `count` positions per lane into values[], plus the clone's read
-// times sign when there is a clone; the rest of the W reads are 0.
-template <class L, class Count>
+// times sign when there is a clone; the rest of the W reads are 0. The
+// clone is a compile-time choice, so that the read loop holds no test of it.
+template <class L, bool Clone, class Count>
 inline void readWithClone(const typename L::Tables& tables, const typename L::V* at,
-                          const typename L::V* cloneAt, typename L::V sign, bool clone,
-                          Count count, typename L::V* values)
+                          const typename L::V* cloneAt, typename L::V sign, Count count,
+                          typename L::V* values)
 {
     for (int j = 0; j < count; ++j)
     {
         values[j] = L::readAt(tables, at[j]);
-        if (clone) values[j] = L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
+        if constexpr (Clone) values[j] = L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
     }
     for (int j = count; j < L::width; ++j)
         values[j] = L::set(0.0f);
@@ -173,8 +174,8 @@ inline void readWithClone(const typename L::Tables& tables, const typename L::V*
 
 // The plain reader, with or without the clone added times sign: `reads`
 // reads per lane from read index `from` on, every step-th sample.
-template <class L>
-void readPlainLanes(LaneReaders<L>& s, int from, int reads, int step, bool clone, int used)
+template <class L, bool Clone>
+void readPlainLanes(LaneReaders<L>& s, int from, int reads, int step, int used)
 {
     using V = typename L::V;
     constexpr int W = L::width;
@@ -187,8 +188,8 @@ void readPlainLanes(LaneReaders<L>& s, int from, int reads, int step, bool clone
                  {
                      V at[W], cloneAt[W], values[W];
                      stepPlainLanes<L>(p, inc, length, at, count);
-                     if (clone) stepPlainLanes<L>(cp, cinc, length, cloneAt, count);
-                     readWithClone<L>(tables, at, cloneAt, sign, clone, count, values);
+                     if constexpr (Clone) stepPlainLanes<L>(cp, cinc, length, cloneAt, count);
+                     readWithClone<L, Clone>(tables, at, cloneAt, sign, count, values);
                      storeReads<L>(s, values, count, used, (from + r) * step, step);
                  });
     L::store(s.phase, p);
@@ -250,8 +251,8 @@ inline void stepSyncedLanes(typename L::V& phase, typename L::V& counter, typena
     }
 }
 
-template <class L>
-void readSyncedLanes(LaneReaders<L>& s, int from, int reads, bool clone, int used)
+template <class L, bool Clone>
+void readSyncedLanes(LaneReaders<L>& s, int from, int reads, int used)
 {
     using V = typename L::V;
     constexpr int W = L::width;
@@ -266,8 +267,9 @@ void readSyncedLanes(LaneReaders<L>& s, int from, int reads, bool clone, int use
                  {
                      V at[W], cloneAt[W], values[W];
                      stepSyncedLanes<L>(p, c, inc, period, length, at, count);
-                     if (clone) stepSyncedLanes<L>(cp, cc, cinc, cperiod, length, cloneAt, count);
-                     readWithClone<L>(tables, at, cloneAt, sign, clone, count, values);
+                     if constexpr (Clone)
+                         stepSyncedLanes<L>(cp, cc, cinc, cperiod, length, cloneAt, count);
+                     readWithClone<L, Clone>(tables, at, cloneAt, sign, count, values);
                      storeReads<L>(s, values, count, used, from + r, 1);
                  });
     L::store(s.phase, p);
@@ -415,7 +417,7 @@ void beginLane(LaneReaders<L>& s, int l, Oscillator& o, const VoiceBlockParams* 
     {
     case Oscillator::Reader::Modulated:
         s.increment[l] = o.increment;
-        s.counter[l] = std::fmod(o.syncCounter, length);
+        s.counter[l] = remainderOf(o.syncCounter, length);
         s.depth[l] = o.lastFmDepth < 0.0f ? 0.0f : o.lastFmDepth;
         s.depthStep[l] = stretch.depthStep;
         s.modulator[l] = params->fmInput;
@@ -423,10 +425,10 @@ void beginLane(LaneReaders<L>& s, int l, Oscillator& o, const VoiceBlockParams* 
     case Oscillator::Reader::Synced:
     case Oscillator::Reader::SyncedClone:
         s.increment[l] = o.increment;
-        s.counter[l] = std::fmod(o.syncCounter, o.syncPeriod);
+        s.counter[l] = remainderOf(o.syncCounter, o.syncPeriod);
         s.period[l] = o.syncPeriod;
         s.cloneIncrement[l] = o.cloneIncrement;
-        s.cloneCounter[l] = std::fmod(o.cloneSyncCounter, o.cloneSyncPeriod);
+        s.cloneCounter[l] = remainderOf(o.cloneSyncCounter, o.cloneSyncPeriod);
         s.clonePeriod[l] = o.cloneSyncPeriod;
         break;
     case Oscillator::Reader::Plain:
@@ -519,13 +521,16 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
             readModulatedLanes<L>(s, at, reads, used);
             break;
         case Oscillator::Reader::Synced:
+            readSyncedLanes<L, false>(s, at, reads, used);
+            break;
         case Oscillator::Reader::SyncedClone:
-            readSyncedLanes<L>(s, at, reads, reader == Oscillator::Reader::SyncedClone, used);
+            readSyncedLanes<L, true>(s, at, reads, used);
             break;
         case Oscillator::Reader::Plain:
+            readPlainLanes<L, false>(s, at / step, reads, step, used);
+            break;
         case Oscillator::Reader::PlainClone:
-            readPlainLanes<L>(s, at / step, reads, step, reader == Oscillator::Reader::PlainClone,
-                              used);
+            readPlainLanes<L, true>(s, at / step, reads, step, used);
             break;
         }
         at = next;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -591,4 +593,26 @@ TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
         EXPECT_EQ(playing.cloneSyncPeriod, fresh.cloneSyncPeriod);
         EXPECT_EQ(playing.level, fresh.level);
     }
+}
+
+TEST(OscillatorRemainder, EveryBitAsStdFmod)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float values[] = {0.0f,    -0.0f,   1.0f,     -1.0f, 0.5f,  -0.5f, 2047.9999f,
+                            2048.0f, 2049.5f, -2049.5f, 1e30f, -1e30f, tiny, -tiny,
+                            3.0f,    7.25f,   inf,      -inf,  nan,   1e-20f, 511.99997f};
+    for (float x : values)
+        for (float y : values)
+        {
+            const float expected = std::fmod(x, y), got = remainderOf(x, y);
+            uint32_t e, g;
+            std::memcpy(&e, &expected, sizeof e);
+            std::memcpy(&g, &got, sizeof g);
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(got)) << x << " mod " << y;
+            else
+                EXPECT_EQ(e, g) << x << " mod " << y;
+        }
 }
