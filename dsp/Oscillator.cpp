@@ -496,6 +496,7 @@ void Oscillator::renderLanes(int count, Oscillator* const* oscillators,
     constexpr int kMostLanes = 8;
     // One batch per reader, and the plain readers' half-rate form apart.
     constexpr int kReaders = 5;
+    constexpr int kHalfRatePlain = kReaders, kHalfRatePlainClone = kReaders + 1;
     constexpr int kBatches = kReaders + 2;
     // The lanes run one set of stretch boundaries for all: the half-rate
     // reader needs them on even samples, and the FM fold is the one of the
@@ -506,19 +507,34 @@ void Oscillator::renderLanes(int count, Oscillator* const* oscillators,
     const VoiceBlockParams* batchParams[kBatches][kMostLanes];
     BlockPlan plans[kBatches][kMostLanes];
     int filled[kBatches] = {};
+    // Every lane of a batch costs about the same, used or not (its reads
+    // each take their own loads), so a batch that fills at most four lanes
+    // runs on the four-lane kernels.
+    const auto run = [wide](Oscillator* const* batch, const VoiceBlockParams* const* records,
+                            BlockPlan* plans, int used)
+    {
+        if (used == 1)
+            batch[0]->renderPlanned(records[0], plans[0]);
+        else if (wide && used > 4)
+            renderOscillatorLanesAvx2(batch, records, plans, used);
+        else if (wide)
+            renderOscillatorFourLanesAvx2(batch, records, plans, used);
+        else
+            renderOscillatorLanesSse2(batch, records, plans, used);
+    };
     const auto flush = [&](int r)
     {
-        // Every lane of a batch costs about the same, used or not (its reads
-        // each take their own loads), so a batch that fills at most four
-        // lanes runs on the four-lane kernels.
-        if (filled[r] == 1)
-            batch[r][0]->renderPlanned(batchParams[r][0], plans[r][0]);
-        else if (wide && filled[r] > 4)
-            renderOscillatorLanesAvx2(batch[r], batchParams[r], plans[r], filled[r]);
-        else if (wide)
-            renderOscillatorFourLanesAvx2(batch[r], batchParams[r], plans[r], filled[r]);
-        else
-            renderOscillatorLanesSse2(batch[r], batchParams[r], plans[r], filled[r]);
+        // On AVX2 two cheaper shapes, measured: the plain half-rate reader
+        // alone runs faster as four lanes than as eight at every count (its
+        // eight-lane stores of every second sample cost more), and a batch of
+        // five as four and one, except FM (its lone render is the dearest).
+        int first = filled[r];
+        if (wide && first > 4 &&
+            (r == kHalfRatePlain || (first == 5 && r != static_cast<int>(Reader::Modulated))))
+            first = 4;
+        run(batch[r], batchParams[r], plans[r], first);
+        if (first < filled[r])
+            run(batch[r] + first, batchParams[r] + first, plans[r] + first, filled[r] - first);
         filled[r] = 0;
     };
     for (int i = 0; i < number; ++i)
@@ -533,7 +549,7 @@ void Oscillator::renderLanes(int count, Oscillator* const* oscillators,
         if (!o.planBlock(count, params[i], plan)) continue;
         int r = static_cast<int>(plan.reader);
         if (plan.step == 2 && (plan.reader == Reader::Plain || plan.reader == Reader::PlainClone))
-            r = plan.reader == Reader::Plain ? kReaders : kReaders + 1;
+            r = plan.reader == Reader::Plain ? kHalfRatePlain : kHalfRatePlainClone;
         batch[r][filled[r]] = &o;
         batchParams[r][filled[r]] = params[i];
         plans[r][filled[r]] = plan;
