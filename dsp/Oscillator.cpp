@@ -43,6 +43,11 @@ inline float inputAt(const ModInput& input, int index)
     return input.value + sampleOf(input.mod, index);
 }
 
+inline bool isFiniteNonZero(float x)
+{
+    return std::isfinite(x) && x != 0.0f;
+}
+
 // Holds a read increment within 0 to n / 2 per host-rate sample; anything
 // non-finite counts as standing still.
 inline float limitIncrement(float increment, int n)
@@ -328,17 +333,33 @@ void Oscillator::controlStep(const VoiceBlockParams* params, int modIndex, float
     if (params->sync != 0)
     {
         const float masterFactor = masterExp2(masterPitch);
-        const float newPeriod =
-            4.0f * increment * gSampleRate / (params->syncFrequency * masterFactor);
-        const float newClonePeriod = 4.0f * cloneIncrement * gSampleRate /
-                                     (params->syncFrequency * masterFactor * cloneRatio);
+        SyncMemo& m = syncMemo;
+        if (!(m.usable && increment == m.increment && cloneIncrement == m.cloneIncrement &&
+              cloneRatio == m.cloneRatio && params->syncFrequency == m.syncFrequency &&
+              masterFactor == m.masterFactor && gSampleRate == m.rate))
+        {
+            m.period = 4.0f * increment * gSampleRate / (params->syncFrequency * masterFactor);
+            m.clonePeriod = 4.0f * cloneIncrement * gSampleRate /
+                            (params->syncFrequency * masterFactor * cloneRatio);
+            m.increment = increment;
+            m.cloneIncrement = cloneIncrement;
+            m.cloneRatio = cloneRatio;
+            m.syncFrequency = params->syncFrequency;
+            m.masterFactor = masterFactor;
+            m.rate = gSampleRate;
+            m.usable = isFiniteNonZero(m.period) && isFiniteNonZero(m.clonePeriod);
+        }
         if (syncPeriod != -1.0f)
         {
-            syncCounter *= newPeriod / syncPeriod;
-            cloneSyncCounter *= newClonePeriod / cloneSyncPeriod;
+            // counter * (p / p) is the counter itself where p is finite and
+            // not 0 (p / p is exactly 1).
+            if (!(m.period == syncPeriod && isFiniteNonZero(syncPeriod)))
+                syncCounter *= m.period / syncPeriod;
+            if (!(m.clonePeriod == cloneSyncPeriod && isFiniteNonZero(cloneSyncPeriod)))
+                cloneSyncCounter *= m.clonePeriod / cloneSyncPeriod;
         }
-        syncPeriod = newPeriod;
-        cloneSyncPeriod = newClonePeriod;
+        syncPeriod = m.period;
+        cloneSyncPeriod = m.clonePeriod;
     }
 
     const float rateScale = params->fullRate != 0 ? 0.25f : 0.5f;

@@ -544,6 +544,8 @@ TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
         int32_t rate;
         float frequency; // high enough for the shorter cycle to limit the increment
         float cloneDetune; // semitones, from 0.2 before the change
+        float syncFrequency = 200.0f; // from 200 before the change
+        float masterPitch = 0.0f;     // octaves, from none before the change
     };
     const Change changes[] = {
         {"base frequency", 1.7f, kN, 44100, 300.0f, 0.2f},
@@ -553,6 +555,10 @@ TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
         {"sample rate, increment at its limit", 1.0f, kN, 96000, 60000.0f, 0.2f},
         {"clone detune", 1.0f, kN, 44100, 300.0f, 7.0f},
         {"clone detune to -0", 1.0f, kN, 44100, 300.0f, -0.0f},
+        // Only the sync periods move.
+        {"master frequency", 1.0f, kN, 44100, 300.0f, 0.2f, 330.0f},
+        // The pitch moves the master too; the increment stays at its limit.
+        {"master pitch, increment at its limit", 1.0f, kN, 44100, 60000.0f, 0.2f, 200.0f, 0.5f},
     };
     for (const Change& change : changes)
     {
@@ -582,6 +588,9 @@ TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
         }
         gSampleRate = change.rate;
         params.clone.value = change.cloneDetune;
+        params.syncFrequency = change.syncFrequency;
+        std::vector<float> pitch(64, change.masterPitch);
+        if (change.masterPitch != 0.0f) params.pitchMod = pitch.data();
         Oscillator fresh;
         fresh.start(&slot, OscPhaseReset);
         // Enough samples for a control step of each.
