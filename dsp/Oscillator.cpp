@@ -479,7 +479,8 @@ void Oscillator::renderPlanned(const VoiceBlockParams* params, BlockPlan& plan)
         case Reader::Synced:
         case Reader::SyncedClone:
         {
-            SyncedReader main = {phase, increment, remainderOf(syncCounter, syncPeriod), syncPeriod};
+            SyncedReader main = {phase, increment, remainderOf(syncCounter, syncPeriod),
+                                 syncPeriod};
             if (plan.reader == Reader::SyncedClone)
             {
                 SyncedReader clone = {clonePhase, cloneIncrement,

@@ -166,7 +166,8 @@ inline void readWithClone(const typename L::Tables& tables, const typename L::V*
     for (int j = 0; j < count; ++j)
     {
         values[j] = L::readAt(tables, at[j]);
-        if constexpr (Clone) values[j] = L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
+        if constexpr (Clone)
+            values[j] = L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
     }
     for (int j = count; j < L::width; ++j)
         values[j] = L::set(0.0f);

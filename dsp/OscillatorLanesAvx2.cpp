@@ -23,6 +23,8 @@
 // their three-operand VEX forms (no register copies), so the sixteen
 // registers hold the unrolled chunks' vectors as they do with eight lanes;
 // a mask select is one instruction.
+namespace
+{
 struct Lanes4Avx2 : Lanes4
 {
     static constexpr bool unrolledChunks = true;
@@ -30,6 +32,7 @@ struct Lanes4Avx2 : Lanes4
     // the masks the comparisons give (all bits set or none).
     static V select(V mask, V a, V b) { return _mm_blendv_ps(b, a, mask); }
 };
+} // namespace
 
 void renderOscillatorLanesAvx2(Oscillator* const* oscillators,
                                const VoiceBlockParams* const* params, Oscillator::BlockPlan* plans,

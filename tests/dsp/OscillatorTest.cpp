@@ -542,8 +542,8 @@ TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
         float baseFactor;
         int cycle;
         int32_t rate;
-        float frequency; // high enough for the shorter cycle to limit the increment
-        float cloneDetune; // semitones, from 0.2 before the change
+        float frequency;              // high enough for the shorter cycle to limit the increment
+        float cloneDetune;            // semitones, from 0.2 before the change
         float syncFrequency = 200.0f; // from 200 before the change
         float masterPitch = 0.0f;     // octaves, from none before the change
     };
@@ -609,9 +609,9 @@ TEST(OscillatorRemainder, EveryBitAsStdFmod)
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float tiny = std::numeric_limits<float>::denorm_min();
-    const float values[] = {0.0f,    -0.0f,   1.0f,     -1.0f, 0.5f,  -0.5f, 2047.9999f,
-                            2048.0f, 2049.5f, -2049.5f, 1e30f, -1e30f, tiny, -tiny,
-                            3.0f,    7.25f,   inf,      -inf,  nan,   1e-20f, 511.99997f};
+    const float values[] = {0.0f,    -0.0f,   1.0f,     -1.0f, 0.5f,   -0.5f,  2047.9999f,
+                            2048.0f, 2049.5f, -2049.5f, 1e30f, -1e30f, tiny,   -tiny,
+                            3.0f,    7.25f,   inf,      -inf,  nan,    1e-20f, 511.99997f};
     for (float x : values)
         for (float y : values)
         {
