@@ -94,6 +94,8 @@ void Voice::setBlockSize(int m)
     allocateFresh(ampEnv.output, m);
     allocateFresh(filterEnv.output, m);
     allocateFresh(env1.output, m);
+    for (Envelope* env : {&ampEnv, &filterEnv, &env1})
+        env->outputReplaced();
     for (Oscillator& o : osc)
         allocateFresh(o.output, kOversampling * m);
     allocateFresh(glide.output, m);
@@ -101,6 +103,7 @@ void Voice::setBlockSize(int m)
         allocateFresh(b, m);
     for (BlockBuffer& w : vectorPad.weights)
         allocateFresh(w, kOversampling * m);
+    vectorPad.weightsReplaced();
 }
 
 void Voice::release()
