@@ -91,7 +91,8 @@ void Envelope::render(int count)
     if (heldFill(held))
     {
         // Bit for bit, so that -0 and NaN are refilled like any change.
-        if (count > heldSamples || std::bit_cast<uint32_t>(held) != std::bit_cast<uint32_t>(heldValue))
+        if (count > heldSamples ||
+            std::bit_cast<uint32_t>(held) != std::bit_cast<uint32_t>(heldValue))
         {
             std::fill(output.out, output.out + count, held);
             heldSamples = count;

@@ -2,20 +2,6 @@
 
 #include "dsp/VoiceFilterBank.h"
 
-namespace
-{
-// write(i) for every sample of the destination that is read.
-template <typename Write> inline void forEachReadSample(ModDestination d, int n, Write write)
-{
-    if (readAtControlStepsOnly(d))
-        for (int i = 0; i < n; i += kFilterBankControlStep)
-            write(i);
-    else
-        for (int i = 0; i < n; ++i)
-            write(i);
-}
-} // namespace
-
 bool readAtControlStepsOnly(ModDestination d)
 {
     switch (d)
@@ -32,6 +18,91 @@ bool readAtControlStepsOnly(ModDestination d)
     }
 }
 
+void ReadList::addOutOfOrder(int sample)
+{
+    if (every()) return;
+    if (count > 0 && at[count - 1] >= sample)
+    {
+        ReadList one;
+        one.count = 1;
+        one.at[0] = static_cast<uint16_t>(sample);
+        unite(one);
+    }
+    else
+        setEvery(); // full
+}
+
+void ReadList::unite(const ReadList& other)
+{
+    if (every()) return;
+    if (other.every() || count == 0)
+    {
+        *this = other;
+        return;
+    }
+    // Both rise: merged from the ends down, in place.
+    int total = count;
+    for (int i = 0, j = 0; j < other.count; ++j)
+    {
+        while (i < count && at[i] < other.at[j])
+            ++i;
+        if (i == count || at[i] != other.at[j]) ++total;
+    }
+    if (total > kCapacity)
+    {
+        setEvery();
+        return;
+    }
+    int i = count - 1, j = other.count - 1;
+    for (int k = total - 1; k >= 0; --k)
+    {
+        if (j < 0 || (i >= 0 && at[i] > other.at[j]))
+            at[k] = at[i--];
+        else
+        {
+            if (i >= 0 && at[i] == other.at[j]) --i;
+            at[k] = other.at[j--];
+        }
+    }
+    count = total;
+}
+
+void ReadList::setSteps(int first, int step, int end)
+{
+    int listed = 0;
+    if (end > 0 && first > 0) at[listed++] = 0;
+    for (int i = first; i < end; i += step)
+    {
+        if (listed == kCapacity)
+        {
+            setEvery();
+            return;
+        }
+        at[listed++] = static_cast<uint16_t>(i);
+    }
+    count = listed;
+}
+
+void listFilterBankReads(int n, ReadList& list)
+{
+    list.setSteps(0, kFilterBankControlStep, n);
+}
+
+template <typename Write>
+inline void ModDestinationWriter::forEachReadSample(ModDestination d, Write write) const
+{
+    const ReadList* list = reads[modIndex(d)];
+    if (list != nullptr && !list->every())
+        for (int k = 0; k < list->count; ++k)
+            write(list->at[k]);
+    else if (list == nullptr && readAtControlStepsOnly(d))
+        for (int i = 0; i < n; i += kFilterBankControlStep)
+            write(i);
+    else
+        for (int i = 0; i < n; ++i)
+            write(i);
+}
+
 bool ModDestinationWriter::begin(ModDestination d)
 {
     const int i = modIndex(d);
@@ -41,18 +112,24 @@ bool ModDestinationWriter::begin(ModDestination d)
     return replace;
 }
 
+float* ModDestinationWriter::overwrite(ModDestination d)
+{
+    begin(d);
+    return buffers[modIndex(d)].out;
+}
+
 void ModDestinationWriter::writeScaled(ModDestination d, const float* source, float scale)
 {
     const bool replace = begin(d);
     float* out = buffers[modIndex(d)].out;
     if (replace && scale == 1.0f)
-        forEachReadSample(d, n, [&](int i) { out[i] = source[i]; });
+        forEachReadSample(d, [&](int i) { out[i] = source[i]; });
     else if (replace)
-        forEachReadSample(d, n, [&](int i) { out[i] = source[i] * scale; });
+        forEachReadSample(d, [&](int i) { out[i] = source[i] * scale; });
     else if (scale == 1.0f)
-        forEachReadSample(d, n, [&](int i) { out[i] += source[i]; });
+        forEachReadSample(d, [&](int i) { out[i] += source[i]; });
     else
-        forEachReadSample(d, n, [&](int i) { out[i] += source[i] * scale; });
+        forEachReadSample(d, [&](int i) { out[i] += source[i] * scale; });
 }
 
 void ModDestinationWriter::writeConstant(ModDestination d, float value)
@@ -60,9 +137,9 @@ void ModDestinationWriter::writeConstant(ModDestination d, float value)
     const bool replace = begin(d);
     float* out = buffers[modIndex(d)].out;
     if (replace)
-        forEachReadSample(d, n, [&](int i) { out[i] = value; });
+        forEachReadSample(d, [&](int i) { out[i] = value; });
     else
-        forEachReadSample(d, n, [&](int i) { out[i] += value; });
+        forEachReadSample(d, [&](int i) { out[i] += value; });
 }
 
 void ModDestinationWriter::writeScaledWithOffset(ModDestination d, const float* source, float scale,
@@ -71,11 +148,11 @@ void ModDestinationWriter::writeScaledWithOffset(ModDestination d, const float* 
     const bool replace = begin(d);
     float* out = buffers[modIndex(d)].out;
     if (replace && scale == 1.0f)
-        forEachReadSample(d, n, [&](int i) { out[i] = source[i] + offset; });
+        forEachReadSample(d, [&](int i) { out[i] = source[i] + offset; });
     else if (replace)
-        forEachReadSample(d, n, [&](int i) { out[i] = source[i] * scale + offset; });
+        forEachReadSample(d, [&](int i) { out[i] = source[i] * scale + offset; });
     else if (scale == 1.0f)
-        forEachReadSample(d, n, [&](int i) { out[i] = (out[i] + source[i]) + offset; });
+        forEachReadSample(d, [&](int i) { out[i] = (out[i] + source[i]) + offset; });
     else
-        forEachReadSample(d, n, [&](int i) { out[i] = (out[i] + source[i] * scale) + offset; });
+        forEachReadSample(d, [&](int i) { out[i] = (out[i] + source[i] * scale) + offset; });
 }

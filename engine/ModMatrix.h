@@ -5,7 +5,9 @@
 // The filter bank's inputs (cutoffs, resonances, filter mix and pan) are
 // read only at its control steps, every kFilterBankControlStep samples
 // from the first: only those samples of them are written, the others hold
-// whatever they held.
+// whatever they held. The same holds for a destination the voice names
+// the read samples of (readOnlyAt: the oscillators' inputs, which they read
+// at their own control steps).
 #pragma once
 
 #include "dsp/Buffers.h"
@@ -33,6 +35,41 @@ inline bool modSlotComplete(int source, int destination)
 // cutoffs, resonances, filter mix and pan).
 bool readAtControlStepsOnly(ModDestination d);
 
+// Host samples of one render that the readers of a block read: a rising
+// list without repeats, or every sample.
+struct ReadList
+{
+    // The most samples listed; a list that would grow beyond stands for
+    // every sample. (A 256-sample render lists 16 filter-bank control steps
+    // and at most 10 reads of each oscillator.)
+    static constexpr int kCapacity = 64;
+    static constexpr int kEvery = -1;
+    int count = 0; // kEvery: every sample
+    uint16_t at[kCapacity];
+
+    bool every() const { return count == kEvery; }
+    void clear() { count = 0; }
+    void setEvery() { count = kEvery; }
+    void add(int sample)
+    {
+        if (count >= 0 && count < kCapacity && (count == 0 || at[count - 1] < sample))
+            at[count++] = static_cast<uint16_t>(sample);
+        else
+            addOutOfOrder(sample);
+    }
+    void unite(const ReadList& other);
+    // Sample 0, then first, first + step and on below end (first >= 0,
+    // step > 0).
+    void setSteps(int first, int step, int end);
+
+private:
+    // add for a sample not above the last, or a full list.
+    void addOutOfOrder(int sample);
+};
+
+// The filter bank's control steps of an n-sample render, into list.
+void listFilterBankReads(int n, ReadList& list);
+
 // Writes destinations for one voice render of n host samples.
 struct ModDestinationWriter
 {
@@ -45,6 +82,9 @@ struct ModDestinationWriter
     {
     }
 
+    // Only the samples in list of d are read (until the next writer); the
+    // list stays the caller's and must outlive the writes.
+    void readOnlyAt(ModDestination d, const ReadList* list) { reads[modIndex(d)] = list; }
     bool isWritten(ModDestination d) const { return written[modIndex(d)] != 0; }
     // The destination's samples when this render wrote it, else null.
     float* buffer(ModDestination d) const
@@ -58,8 +98,15 @@ struct ModDestinationWriter
     // scale * source[i] + offset in one pass over the buffer: the sum of
     // writeScaled(d, source, scale) and then offset, rounded in that order.
     void writeScaledWithOffset(ModDestination d, const float* source, float scale, float offset);
+    // The buffer of d, grown and marked written, for a caller that writes
+    // its n samples itself.
+    float* overwrite(ModDestination d);
 
 private:
     // Grows the buffer for n samples; true when the write replaces.
     bool begin(ModDestination d);
+    // write(i) for every sample of d that is read.
+    template <typename Write> void forEachReadSample(ModDestination d, Write write) const;
+
+    const ReadList* reads[kNumModDestinations] = {}; // null: as readAtControlStepsOnly says
 };

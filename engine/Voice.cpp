@@ -161,13 +161,56 @@ void Voice::sourcesInUse(const SynthEngine& e, uint8_t* used)
             used[e.modSource[k]] = 1;
 }
 
-int Voice::samplesApartRead(const SynthEngine& e, ModSource source)
+void Voice::listOscillatorReads(const Oscillator& o, int n, ReadList& list)
 {
+    // The control steps fall kControlPeriod four-times-rate samples apart,
+    // the first when the countdown runs out (at once when it already has).
+    const int total = kOversampling * n;
+    const int first = o.countdown > 0 ? o.countdown : 0;
+    if (first >= total)
+        list.setSteps(0, n > 0 ? n : 1, n);
+    else
+        list.setSteps(first / kOversampling, kControlPeriod / kOversampling, n);
+}
+
+const ReadList* Voice::readsOf(ModDestination d) const
+{
+    switch (d)
+    {
+    case ModDestination::Pitch:
+        return &pitchReads;
+    case ModDestination::PitchOsc2:
+        return &oscillatorReads[1];
+    case ModDestination::PitchOsc3:
+        return &oscillatorReads[2];
+    case ModDestination::FMLevel:
+    case ModDestination::Clone1:
+        return &oscillatorReads[0];
+    case ModDestination::Clone2:
+        return &oscillatorReads[1];
+    case ModDestination::Clone3:
+        return &oscillatorReads[2];
+    case ModDestination::ModNextAmt:
+        return &firstSampleOnly; // the next slot's amount takes the source's first sample
+    default:
+        return readAtControlStepsOnly(d) ? &filterReads : nullptr;
+    }
+}
+
+void Voice::listSourceReads(const SynthEngine& e, ModSource source, ReadList& list) const
+{
+    list.clear();
     for (int k = 0; k < kModSlots; ++k)
-        if (e.modDest[k] != 0 && e.modSource[k] == modIndex(source) &&
-            !readAtControlStepsOnly(static_cast<ModDestination>(e.modDest[k])))
-            return 1;
-    return kFilterBankControlStep;
+        if (e.modSource[k] == modIndex(source) && modSlotComplete(e.modSource[k], e.modDest[k]))
+        {
+            const ReadList* reads = readsOf(static_cast<ModDestination>(e.modDest[k]));
+            if (reads == nullptr)
+            {
+                list.setEvery();
+                return;
+            }
+            list.unite(*reads);
+        }
 }
 
 int Voice::envelopesToRender(Envelope** list, const uint8_t* usedSource)
@@ -188,16 +231,44 @@ void Voice::beginRender(int n)
 
     if (leader == nullptr) vectorPad.render(n);
     const Voice& lead = stackLeader();
-    if (usedSource[modIndex(ModSource::MultiEnv1)] && !e.multiEnv1Free)
-        multiEnv1.render(n, samplesApartRead(e, ModSource::MultiEnv1));
-    if (usedSource[modIndex(ModSource::MultiEnv2)] && !e.multiEnv2Free)
-        multiEnv2.render(n, samplesApartRead(e, ModSource::MultiEnv2));
+
+    // Who reads which samples this render: the destinations are written,
+    // and the MultiEnvs read, only there.
+    listFilterBankReads(n, filterReads);
+    for (int k = 0; k < 3; ++k)
+        listOscillatorReads(osc[k], n, oscillatorReads[k]);
+    // Only a glide or a slot writes the pitch of all three.
+    bool pitchWritten = glide.current != glide.target;
+    for (int k = 0; k < kModSlots; ++k)
+        pitchWritten = pitchWritten || e.modDest[k] == modIndex(ModDestination::Pitch);
+    if (pitchWritten)
+    {
+        pitchReads = oscillatorReads[0];
+        pitchReads.unite(oscillatorReads[1]);
+        pitchReads.unite(oscillatorReads[2]);
+    }
+    for (ModSource s : {ModSource::MultiEnv1, ModSource::MultiEnv2})
+    {
+        MultiEnvPlayer& player = s == ModSource::MultiEnv1 ? multiEnv1 : multiEnv2;
+        const bool free = s == ModSource::MultiEnv1 ? e.multiEnv1Free : e.multiEnv2Free;
+        if (!usedSource[modIndex(s)] || free) continue;
+        ReadList reads;
+        listSourceReads(e, s, reads);
+        if (reads.every())
+            player.render(n);
+        else
+            player.render(n, reads.at, reads.count);
+    }
 
     dest = ModDestinationWriter(modBuffers, n);
+    for (ModDestination d :
+         {ModDestination::Pitch, ModDestination::PitchOsc2, ModDestination::PitchOsc3,
+          ModDestination::FMLevel, ModDestination::Clone1, ModDestination::Clone2,
+          ModDestination::Clone3})
+        dest.readOnlyAt(d, readsOf(d));
     if (e.envMod != 0.5f)
         dest.writeScaled(ModDestination::Cutoff, lead.filterEnv.output.out, envModShaped);
     if (glide.current != glide.target) glide.render(n);
-    dest.writeScaled(ModDestination::Amp, lead.ampEnv.output.out, 1.0f);
     // A parameter still gliding reaches the voice as its destination's
     // modulation; the record below then leaves out its plain value.
     constexpr ModDestination kGlidingInto[kSmoothedParams] = {
@@ -290,6 +361,12 @@ void Voice::beginRender(int n)
     }
 }
 
+const float* Voice::amplitude() const
+{
+    return dest.isWritten(ModDestination::Amp) ? dest.buffer(ModDestination::Amp)
+                                               : stackLeader().ampEnv.output.out;
+}
+
 void Voice::finishRender(int n, float* first, float* second)
 {
     SynthEngine& e = *engine;
@@ -306,7 +383,7 @@ void Voice::finishRender(int n, float* first, float* second)
         cutoff.value += record.cutoffKeyscale;
         e.filterBank.addVoice(n, osc[0].output.out, &filterState, cutoff, record.cutoff2,
                               record.resonance, record.resonance2, record.filterMix, record.pan,
-                              dest.buffer(ModDestination::Amp), first, second);
+                              amplitude(), first, second);
     }
 
     if (dest.isWritten(ModDestination::Multi1Speed))
@@ -375,12 +452,12 @@ void mixPartsOfAvx2(int n, const Voice::MixPart* parts, const float* ringSource,
         __m256 first = _mm256_setzero_ps(), second = _mm256_setzero_ps();
         for (int p = 0; p < Count; ++p)
         {
-            const __m256 weights = _mm256_castps128_ps256(
-                _mm_mul_ps(gain[p], _mm_loadu_ps(parts[p].weight + i)));
+            const __m256 weights =
+                _mm256_castps128_ps256(_mm_mul_ps(gain[p], _mm_loadu_ps(parts[p].weight + i)));
             const float* samples = parts[p].samples + 4 * i;
-            first = _mm256_add_ps(
-                first, _mm256_mul_ps(_mm256_and_ps(keep[p], _mm256_loadu_ps(samples)),
-                                     _mm256_permutevar8x32_ps(weights, firstPair)));
+            first =
+                _mm256_add_ps(first, _mm256_mul_ps(_mm256_and_ps(keep[p], _mm256_loadu_ps(samples)),
+                                                   _mm256_permutevar8x32_ps(weights, firstPair)));
             second = _mm256_add_ps(
                 second, _mm256_mul_ps(_mm256_and_ps(keep[p], _mm256_loadu_ps(samples + 8)),
                                       _mm256_permutevar8x32_ps(weights, secondPair)));

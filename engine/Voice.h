@@ -59,10 +59,11 @@ struct Voice
     // samples into the two mix buffers through the engine's filter bank.
     // The modulation sources the eight slots read.
     static void sourcesInUse(const SynthEngine& e, uint8_t* used);
-    // How far apart the samples of a source are that its slots read: the
-    // filter bank's control step when every slot drives a filter bank input
-    // (read only at those steps), else 1.
-    static int samplesApartRead(const SynthEngine& e, ModSource source);
+    // The host samples at which oscillator o's next render of n samples
+    // reads its modulation inputs (pitch, clone, FM depth): its block plan
+    // reads sample 0, each control step the sample its stretch starts on
+    // (a superset: also the last stretch's, which no step reads).
+    static void listOscillatorReads(const Oscillator& o, int n, ReadList& list);
     // The envelopes this render plays, into list (at most three); a stack
     // follower plays none, it reads its leader's.
     int envelopesToRender(Envelope** list, const uint8_t* usedSource);
@@ -110,9 +111,26 @@ struct Voice
 
 private:
     // The eight slots, after the envelopes, smoothers and glide were written.
+    // The amplitude starts as the amplitude envelope: the first "Amp" slot
+    // writes the destination from it, and without one the destination stays
+    // unwritten and the envelope is read in its place (amplitude()).
     void applyModSlots(ModDestinationWriter& dest);
+    // The voice's amplitude of this render: the "Amp" destination.
+    const float* amplitude() const;
     // The three oscillator outputs, weighted by the pad, into osc[0].output.
     void mixOscillators(int n);
+
+    // The samples this render's readers read of a destination (or of a
+    // source its slots read only through a destination's first sample), null
+    // for every sample; valid after the lists are made in beginRender.
+    const ReadList* readsOf(ModDestination d) const;
+    // The samples of source the slots read, into list.
+    void listSourceReads(const SynthEngine& e, ModSource source, ReadList& list) const;
+
+    ReadList filterReads;        // the filter bank's control steps
+    ReadList oscillatorReads[3]; // each oscillator's reads
+    ReadList pitchReads; // all three oscillators' reads, made when something writes the pitch
+    ReadList firstSampleOnly{1, {0}}; // sample 0
 
     VoiceBlockParams oscRecord[3];
     bool oscRuns[3] = {};

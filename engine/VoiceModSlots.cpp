@@ -139,13 +139,16 @@ void Voice::applyModSlots(ModDestinationWriter& dest)
         }
         else if (target == ModDestination::Amp)
         {
-            float* amp = dest.buffer(ModDestination::Amp);
+            // Scales the amplitude so far: at the first such slot the
+            // envelope itself, written into the destination in this pass.
+            const float* from = amplitude();
+            float* amp = dest.overwrite(ModDestination::Amp);
             if (src.isBuffer)
                 for (int i = 0; i < dest.n; ++i)
-                    amp[i] *= src.buffer[i] * v + 1.0f - v;
+                    amp[i] = from[i] * (src.buffer[i] * v + 1.0f - v);
             else
                 for (int i = 0; i < dest.n; ++i)
-                    amp[i] *= v;
+                    amp[i] = from[i] * v;
         }
         else if (target == ModDestination::Clone1 || target == ModDestination::Clone2 ||
                  target == ModDestination::Clone3)

@@ -85,9 +85,9 @@ namespace
 struct RestingCase
 {
     const char* name;
-    std::vector<int> pieces;     // piece sizes, in turn
-    int moveAt;                  // piece at which the pad moves (-1: never)
-    int returnAt;                // piece at which it moves back (-1: never)
+    std::vector<int> pieces;       // piece sizes, in turn
+    int moveAt;                    // piece at which the pad moves (-1: never)
+    int returnAt;                  // piece at which it moves back (-1: never)
     std::vector<VectorPoint> path; // recorded points played first
 };
 
