@@ -101,6 +101,8 @@ void Voice::setBlockSize(int m)
     allocateFresh(glide.output, m);
     for (ModBuffer& b : modBuffers)
         allocateFresh(b, m);
+    for (HeldDestination& h : heldDestinations)
+        h = {};
     for (BlockBuffer& w : vectorPad.weights)
         allocateFresh(w, kOversampling * m);
     vectorPad.weightsReplaced();
@@ -260,14 +262,20 @@ void Voice::beginRender(int n)
             player.render(n, reads.at, reads.count);
     }
 
-    dest = ModDestinationWriter(modBuffers, n);
+    dest = ModDestinationWriter(modBuffers, n, heldDestinations);
     for (ModDestination d :
          {ModDestination::Pitch, ModDestination::PitchOsc2, ModDestination::PitchOsc3,
           ModDestination::FMLevel, ModDestination::Clone1, ModDestination::Clone2,
           ModDestination::Clone3})
         dest.readOnlyAt(d, readsOf(d));
     if (e.envMod != 0.5f)
-        dest.writeScaled(ModDestination::Cutoff, lead.filterEnv.output.out, envModShaped);
+    {
+        float held;
+        if (heldOver(lead.filterEnv, n, held))
+            dest.writeScaledHeld(ModDestination::Cutoff, held, envModShaped);
+        else
+            dest.writeScaled(ModDestination::Cutoff, lead.filterEnv.output.out, envModShaped);
+    }
     if (glide.current != glide.target) glide.render(n);
     // A parameter still gliding reaches the voice as its destination's
     // modulation; the record below then leaves out its plain value.
@@ -280,7 +288,13 @@ void Voice::beginRender(int n)
                              1.0f);
     if (glide.current != glide.target)
         dest.writeScaled(ModDestination::Pitch, glide.output.out, 1.0f);
+    // The amplitude starts as the amplitude envelope (see applyModSlots).
+    {
+        float held;
+        if (heldOver(lead.ampEnv, n, held)) dest.writeConstant(ModDestination::Amp, held);
+    }
     applyModSlots(dest);
+    dest.finish();
 
     const float bend = e.pitchBend * e.bendAmt;
     const float f1 = oscillatorFrequency(e.osc1Semi, e.osc1Detune, bend, freq);
@@ -359,6 +373,13 @@ void Voice::beginRender(int n)
         r.sync = sync3;
         r.fullRate = fullRate[2];
     }
+}
+
+bool Voice::heldOver(const Envelope& envelope, int n, float& value)
+{
+    if (envelope.heldSamples < n) return false;
+    value = envelope.heldValue;
+    return true;
 }
 
 const float* Voice::amplitude() const

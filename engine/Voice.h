@@ -64,6 +64,9 @@ struct Voice
     // reads sample 0, each control step the sample its stretch starts on
     // (a superset: also the last stretch's, which no step reads).
     static void listOscillatorReads(const Oscillator& o, int n, ReadList& list);
+    // True, with the value, when the n samples of envelope's last block all
+    // hold one.
+    static bool heldOver(const Envelope& envelope, int n, float& value);
     // The envelopes this render plays, into list (at most three); a stack
     // follower plays none, it reads its leader's.
     int envelopesToRender(Envelope** list, const uint8_t* usedSource);
@@ -87,6 +90,8 @@ struct Voice
     // render (see ModDestinationWriter).
     ModBuffer modBuffers[kNumModDestinations];
     ModDestinationWriter dest{modBuffers, 0};
+    // What modBuffers hold from earlier renders (see ModDestinationWriter).
+    HeldDestination heldDestinations[kNumModDestinations];
     // The note's release: MultiEnvs that leave their loop on release do so,
     // and all three envelopes release.
     void release();
@@ -111,9 +116,10 @@ struct Voice
 
 private:
     // The eight slots, after the envelopes, smoothers and glide were written.
-    // The amplitude starts as the amplitude envelope: the first "Amp" slot
-    // writes the destination from it, and without one the destination stays
-    // unwritten and the envelope is read in its place (amplitude()).
+    // The amplitude starts as the amplitude envelope: written as its held
+    // value when it holds one, else left unwritten; the "Amp" slots then
+    // scale that, and a destination still unwritten at the end is read as
+    // the envelope itself (amplitude()).
     void applyModSlots(ModDestinationWriter& dest);
     // The voice's amplitude of this render: the "Amp" destination.
     const float* amplitude() const;
