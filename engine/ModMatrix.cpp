@@ -106,6 +106,17 @@ inline void ModDestinationWriter::forEachReadSample(ModDestination d, Write writ
             write(i);
 }
 
+void ModDestinationWriter::reset(int count)
+{
+    n = count;
+    for (int k = 0; k < kNumModDestinations; ++k)
+    {
+        written[k] = 0;
+        pending[k] = 0;
+        reads[k] = nullptr;
+    }
+}
+
 bool ModDestinationWriter::begin(ModDestination d)
 {
     const int i = modIndex(d);

@@ -96,7 +96,10 @@ struct ModDestinationWriter
     {
     }
 
-    // Only the samples in list of d are read (until the next writer); the
+    // Starts the writes of a new render of count samples: nothing written,
+    // every destination read as readAtControlStepsOnly says.
+    void reset(int count);
+    // Only the samples in list of d are read (until the next reset); the
     // list stays the caller's and must outlive the writes.
     void readOnlyAt(ModDestination d, const ReadList* list) { reads[modIndex(d)] = list; }
     bool isWritten(ModDestination d) const { return written[modIndex(d)] != 0; }

@@ -175,37 +175,52 @@ void Voice::listOscillatorReads(const Oscillator& o, int n, ReadList& list)
         list.setSteps(first / kOversampling, kControlPeriod / kOversampling, n);
 }
 
-const ReadList* Voice::readsOf(ModDestination d) const
+const ReadList* Voice::readsOf(ModDestination d, int n)
 {
+    // Bit k + 1 of listsMade: oscillator k's list; bit 4: the pitch's.
+    const auto oscillator = [&](int k)
+    {
+        if ((listsMade & (2 << k)) == 0) listOscillatorReads(osc[k], n, oscillatorReads[k]);
+        listsMade |= 2 << k;
+        return &oscillatorReads[k];
+    };
     switch (d)
     {
     case ModDestination::Pitch:
+        if ((listsMade & 16) == 0)
+        {
+            pitchReads = *oscillator(0);
+            pitchReads.unite(*oscillator(1));
+            pitchReads.unite(*oscillator(2));
+            listsMade |= 16;
+        }
         return &pitchReads;
     case ModDestination::PitchOsc2:
-        return &oscillatorReads[1];
+    case ModDestination::Clone2:
+        return oscillator(1);
     case ModDestination::PitchOsc3:
-        return &oscillatorReads[2];
+    case ModDestination::Clone3:
+        return oscillator(2);
     case ModDestination::FMLevel:
     case ModDestination::Clone1:
-        return &oscillatorReads[0];
-    case ModDestination::Clone2:
-        return &oscillatorReads[1];
-    case ModDestination::Clone3:
-        return &oscillatorReads[2];
+        return oscillator(0);
     case ModDestination::ModNextAmt:
         return &firstSampleOnly; // the next slot's amount takes the source's first sample
     default:
-        return readAtControlStepsOnly(d) ? &filterReads : nullptr;
+        if (!readAtControlStepsOnly(d)) return nullptr;
+        if (filterReadsFor != n) listFilterBankReads(n, filterReads);
+        filterReadsFor = n;
+        return &filterReads;
     }
 }
 
-void Voice::listSourceReads(const SynthEngine& e, ModSource source, ReadList& list) const
+void Voice::listSourceReads(const SynthEngine& e, ModSource source, int n, ReadList& list)
 {
     list.clear();
     for (int k = 0; k < kModSlots; ++k)
         if (e.modSource[k] == modIndex(source) && modSlotComplete(e.modSource[k], e.modDest[k]))
         {
-            const ReadList* reads = readsOf(static_cast<ModDestination>(e.modDest[k]));
+            const ReadList* reads = readsOf(static_cast<ModDestination>(e.modDest[k]), n);
             if (reads == nullptr)
             {
                 list.setEvery();
@@ -235,39 +250,40 @@ void Voice::beginRender(int n)
     const Voice& lead = stackLeader();
 
     // Who reads which samples this render: the destinations are written,
-    // and the MultiEnvs read, only there.
-    listFilterBankReads(n, filterReads);
-    for (int k = 0; k < 3; ++k)
-        listOscillatorReads(osc[k], n, oscillatorReads[k]);
-    // Only a glide or a slot writes the pitch of all three.
-    bool pitchWritten = glide.current != glide.target;
-    for (int k = 0; k < kModSlots; ++k)
-        pitchWritten = pitchWritten || e.modDest[k] == modIndex(ModDestination::Pitch);
-    if (pitchWritten)
-    {
-        pitchReads = oscillatorReads[0];
-        pitchReads.unite(oscillatorReads[1]);
-        pitchReads.unite(oscillatorReads[2]);
-    }
+    // and the MultiEnvs read, only there. The lists are made when asked for.
+    listsMade = 0;
     for (ModSource s : {ModSource::MultiEnv1, ModSource::MultiEnv2})
     {
         MultiEnvPlayer& player = s == ModSource::MultiEnv1 ? multiEnv1 : multiEnv2;
         const bool free = s == ModSource::MultiEnv1 ? e.multiEnv1Free : e.multiEnv2Free;
         if (!usedSource[modIndex(s)] || free) continue;
         ReadList reads;
-        listSourceReads(e, s, reads);
+        listSourceReads(e, s, n, reads);
         if (reads.every())
             player.render(n);
         else
             player.render(n, reads.at, reads.count);
     }
 
-    dest = ModDestinationWriter(modBuffers, n, heldDestinations);
-    for (ModDestination d :
-         {ModDestination::Pitch, ModDestination::PitchOsc2, ModDestination::PitchOsc3,
-          ModDestination::FMLevel, ModDestination::Clone1, ModDestination::Clone2,
-          ModDestination::Clone3})
-        dest.readOnlyAt(d, readsOf(d));
+    dest.reset(n);
+    // A parameter still gliding reaches the voice as its destination's
+    // modulation; the record below then leaves out its plain value.
+    constexpr ModDestination kGlidingInto[kSmoothedParams] = {
+        ModDestination::Cutoff, ModDestination::Cutoff2, ModDestination::FilterMix,
+        ModDestination::Pan, ModDestination::FMLevel};
+    {
+        bool writes[kNumModDestinations] = {};
+        for (int k = 0; k < kModSlots; ++k)
+            if (modSlotComplete(e.modSource[k], e.modDest[k])) writes[e.modDest[k]] = true;
+        for (int s = 0; s < kSmoothedParams; ++s)
+            writes[modIndex(kGlidingInto[s])] |= !e.smootherSettled[s];
+        writes[modIndex(ModDestination::Pitch)] |= glide.current != glide.target;
+        for (ModDestination d :
+             {ModDestination::Pitch, ModDestination::PitchOsc2, ModDestination::PitchOsc3,
+              ModDestination::FMLevel, ModDestination::Clone1, ModDestination::Clone2,
+              ModDestination::Clone3})
+            if (writes[modIndex(d)]) dest.readOnlyAt(d, readsOf(d, n));
+    }
     if (e.envMod != 0.5f)
     {
         float held;
@@ -277,11 +293,6 @@ void Voice::beginRender(int n)
             dest.writeScaled(ModDestination::Cutoff, lead.filterEnv.output.out, envModShaped);
     }
     if (glide.current != glide.target) glide.render(n);
-    // A parameter still gliding reaches the voice as its destination's
-    // modulation; the record below then leaves out its plain value.
-    constexpr ModDestination kGlidingInto[kSmoothedParams] = {
-        ModDestination::Cutoff, ModDestination::Cutoff2, ModDestination::FilterMix,
-        ModDestination::Pan, ModDestination::FMLevel};
     for (int s = 0; s < kSmoothedParams; ++s)
         if (!e.smootherSettled[s])
             dest.writeScaled(kGlidingInto[s], e.smoother(static_cast<SmoothedParam>(s)).output.out,

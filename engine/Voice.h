@@ -89,9 +89,9 @@ struct Voice
     // This voice's modulation destination buffers, written by its last
     // render (see ModDestinationWriter).
     ModBuffer modBuffers[kNumModDestinations];
-    ModDestinationWriter dest{modBuffers, 0};
     // What modBuffers hold from earlier renders (see ModDestinationWriter).
     HeldDestination heldDestinations[kNumModDestinations];
+    ModDestinationWriter dest{modBuffers, 0, heldDestinations};
     // The note's release: MultiEnvs that leave their loop on release do so,
     // and all three envelopes release.
     void release();
@@ -126,17 +126,19 @@ private:
     // The three oscillator outputs, weighted by the pad, into osc[0].output.
     void mixOscillators(int n);
 
-    // The samples this render's readers read of a destination (or of a
-    // source its slots read only through a destination's first sample), null
-    // for every sample; valid after the lists are made in beginRender.
-    const ReadList* readsOf(ModDestination d) const;
+    // The samples this n-sample render's readers read of a destination (or
+    // of a source a slot reads only through the first sample), null for
+    // every sample; the list is made at the first ask of a render.
+    const ReadList* readsOf(ModDestination d, int n);
     // The samples of source the slots read, into list.
-    void listSourceReads(const SynthEngine& e, ModSource source, ReadList& list) const;
+    void listSourceReads(const SynthEngine& e, ModSource source, int n, ReadList& list);
 
-    ReadList filterReads;        // the filter bank's control steps
-    ReadList oscillatorReads[3]; // each oscillator's reads
-    ReadList pitchReads; // all three oscillators' reads, made when something writes the pitch
+    ReadList filterReads; // the filter bank's control steps of filterReadsFor samples
+    int filterReadsFor = -1;
+    ReadList oscillatorReads[3];      // each oscillator's reads
+    ReadList pitchReads;              // all three oscillators' reads
     ReadList firstSampleOnly{1, {0}}; // sample 0
+    uint8_t listsMade = 0;            // the lists readsOf made this render
 
     VoiceBlockParams oscRecord[3];
     bool oscRuns[3] = {};
