@@ -34,8 +34,8 @@ enum OscPhaseMode : int32_t
 };
 
 // std::fmod(x, y), bit for bit, without the call where it changes nothing:
-// a remainder of x smaller than y in size is x itself (its sign and a -0
-// kept), and NaNs, y = 0 and |x| >= |y| go to std::fmod. The readers' sync
+// where x is smaller than y in size the remainder is x itself (its sign and
+// a -0 kept); NaNs, y = 0 and |x| >= |y| go to std::fmod. The readers' sync
 // counters are nearly always inside their period already.
 inline float remainderOf(float x, float y)
 {
