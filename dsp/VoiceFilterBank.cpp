@@ -430,7 +430,7 @@ void VoiceFilterBank::process(int count, float* outFirst, float* outSecond)
         batch.variant =
             24 * stageMode(mode) + 6 * stageMode(mode2) + 3 * (parallel ? 1 : 0) + driveClass;
     }
-    if (lanesFilled > 4)
+    if (batchLanes == kFilterBankLanes)
         runFilterBatchAvx2(*this, batch, count, outFirst, outSecond);
     else
         runFilterBatchSse2(*this, batch, count, outFirst, outSecond);

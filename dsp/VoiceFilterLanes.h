@@ -1,7 +1,8 @@
 // The voice filter bank's batch kernels, written once against a lane type L
 // (one voice per lane) and compiled by VoiceFilterLanesSse2.cpp (one lane,
-// for a batch of one voice, and four) and VoiceFilterLanesAvx2.cpp (eight),
-// each for its instruction set. Every lane runs the single-voice filter's
+// for a batch of one voice, and four) and VoiceFilterLanesAvx2.cpp (one,
+// four and eight, in the three-operand AVX encoding), each for its
+// instruction set. Every lane runs the single-voice filter's
 // float operations in the same order, so each voice comes out bit for bit
 // the same on every path and in every batch size.
 //
@@ -31,8 +32,9 @@ enum FilterDriveClass : int
 constexpr int kFilterDriveClasses = 3;
 constexpr int kStateVariableVariants = 4 * 4 * 2 * kFilterDriveClasses;
 
-// Runs the bank's current batch: lanes 1 (a lone voice) or 4 with SSE2, 8
-// with AVX2 (only where activeSimdPath() is SimdPath::Avx2).
+// Runs the bank's current batch: lanes 1 (a lone voice) or 4 with SSE2; with
+// AVX2 (only where activeSimdPath() is SimdPath::Avx2) 1, 4 or 8, by how
+// many voices it holds.
 void runFilterBatchSse2(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count,
                         float* outFirst, float* outSecond);
 void runFilterBatchAvx2(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count,
@@ -47,6 +49,35 @@ namespace
 {
 
 constexpr int kStepSamples = kOversampling * kFilterBankControlStep;
+
+// The narrow lane types both builds compile. Build is a tag of the
+// instruction set the including file compiles for, so that each build's
+// kernels carry a name of their own (the AVX2 build's names say "Avx2").
+
+// One voice: the scalar meaning of each four-lane operation.
+template <class Build> struct OneLane
+{
+    static constexpr int width = 1;
+    using V = float;
+
+    static V set(float x) { return x; }
+    static V load(const float* p) { return p[0]; }
+    static V loadUnaligned(const float* p) { return p[0]; }
+    static void store(float* p, V a) { p[0] = a; }
+    static void storeUnaligned(float* p, V a) { p[0] = a; }
+    static V min(V a, V b) { return a < b ? a : b; }
+    static V max(V a, V b) { return a > b ? a : b; }
+    static void transpose(V*) {}
+    // The amplitude of the piece's sample, from the host-rate row.
+    static V ampAt(const float* p) { return p[0]; }
+};
+
+template <class Build> struct FilterLanes4 : Lanes4
+{
+    static V min(V a, V b) { return _mm_min_ps(a, b); } // a < b ? a : b
+    // The four samples of a piece share one host sample's amplitude.
+    static V ampAt(const float* p) { return _mm_set1_ps(p[0]); }
+};
 
 // The three sections' states of all lanes, moved between the voices' memory
 // and these rows outside the loops (zero for an empty lane), once per batch.

@@ -1,5 +1,6 @@
 // The voice filter bank's batch kernels built for AVX2: up to eight voices
-// side by side. Everything the kernels include comes first, compiled for the
+// side by side, and the narrow batches (one voice, two to four) in the
+// three-operand encoding, which needs no register copies. Everything the kernels include comes first, compiled for the
 // baseline (an inline function built here for AVX2 could stand in for the
 // baseline copy elsewhere); only the code after the target switch uses AVX2,
 // and no FMA, so that every product is rounded before it is added, as in the
@@ -20,6 +21,10 @@
 
 namespace
 {
+struct Avx2Build
+{
+};
+
 struct FilterLanes8 : Lanes8
 {
     static V min(V a, V b) { return _mm256_min_ps(a, b); } // a < b ? a : b
@@ -40,7 +45,12 @@ struct FilterLanes8 : Lanes8
 void runFilterBatchAvx2(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count,
                         float* outFirst, float* outSecond)
 {
-    runLanes<FilterLanes8>(bank, setup, count, outFirst, outSecond);
+    if (bank.lanesFilled > 4)
+        runLanes<FilterLanes8>(bank, setup, count, outFirst, outSecond);
+    else if (bank.lanesFilled > 1)
+        runLanes<FilterLanes4<Avx2Build>>(bank, setup, count, outFirst, outSecond);
+    else
+        runLanes<OneLane<Avx2Build>>(bank, setup, count, outFirst, outSecond);
     // Upper register halves left dirty slow down the SSE code after it (the
     // designs' and the library's pow measured twice as slow): cleared here,
     // whatever path the kernel's exits took.
