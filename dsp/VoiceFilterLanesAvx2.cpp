@@ -1,11 +1,13 @@
-// The voice filter bank's batch kernels built for AVX2: up to eight voices
-// side by side, and the narrow batches (one voice, two to four) in the
-// three-operand encoding, which needs no register copies. Everything the kernels include comes first, compiled for the
-// baseline (an inline function built here for AVX2 could stand in for the
-// baseline copy elsewhere); only the code after the target switch uses AVX2,
-// and no FMA, so that every product is rounded before it is added, as in the
-// baseline.
+// The voice filter bank's code built for AVX2: the batch kernels for up to
+// eight voices side by side and for the narrow batches (one voice, two to
+// four) in the three-operand encoding, which needs no register copies; and
+// the per-step designs four lanes at a time. Everything the kernels include
+// comes first, compiled for the baseline (an inline function built here for
+// AVX2 could stand in for the baseline copy elsewhere); only the code after
+// the target switch uses AVX2, and no FMA, so that every product is rounded
+// before it is added, as in the baseline.
 // This code runs only where activeSimdPath() says the CPU has AVX2.
+#include "dsp/FormantModes.h"
 #include "dsp/Globals.h"
 #include "dsp/Simd.h"
 #include "dsp/VoiceFilterBank.h"
@@ -13,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <immintrin.h>
+#include <numbers>
 #include <utility>
 
 #include "dsp/Avx2TargetBegin.h"
@@ -41,6 +44,42 @@ struct FilterLanes8 : Lanes8
 
 #define QM_VOICE_FILTER_LANES_KERNELS
 #include "dsp/VoiceFilterLanes.h"
+
+namespace
+{
+// Four designs side by side, as DesignPairs in VoiceFilterBank.cpp.
+struct DesignLanesAvx2
+{
+    static constexpr int width = 4;
+    using V = __m256d;
+    static V set(double x) { return _mm256_set1_pd(x); }
+    static V load(const double* p) { return _mm256_loadu_pd(p); }
+    static void store(double* p, V a) { _mm256_storeu_pd(p, a); }
+    static V loadFloats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+    static void storeFloats(float* p, V a) { _mm_storeu_ps(p, _mm256_cvtpd_ps(a)); }
+    static V roundToFloat(V a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
+    static V min(V a, V b) { return _mm256_min_pd(a, b); } // a < b ? a : b
+    static V max(V a, V b) { return _mm256_max_pd(a, b); } // a > b ? a : b
+    static V greaterThan(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OS); }
+    static V greaterEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GE_OS); }
+    static V lessEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LE_OS); }
+    static V notEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
+    static V both(V a, V b) { return _mm256_and_pd(a, b); }
+    // mask ? a : b, by each lane's sign bit (a comparison sets all bits).
+    static V select(V mask, V a, V b) { return _mm256_blendv_pd(b, a, mask); }
+    static int maskBits(V mask) { return _mm256_movemask_pd(mask); }
+};
+} // namespace
+
+#define QM_VOICE_FILTER_DESIGN_KERNELS
+#include "dsp/VoiceFilterBankDesign.h"
+
+void designFilterStepsAvx2(VoiceFilterBank& bank, int steps)
+{
+    const int lanes = (bank.lanesFilled + 3) / 4 * 4;
+    designSteps<DesignLanesAvx2>(bank, steps, lanes);
+    _mm256_zeroupper(); // as below
+}
 
 void runFilterBatchAvx2(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count,
                         float* outFirst, float* outSecond)
