@@ -47,6 +47,78 @@ struct FilterLanes8 : Lanes8
 
 namespace
 {
+using Lanes4Avx2 = FilterLanes4<Avx2Build>;
+
+// The formant family's loop (FormantLoop) for a batch of up to four voices,
+// with two formants in each eight-lane register: lanes 0-3 hold formant 1
+// of the four voices, lanes 4-7 formant 2, a four-lane register formant 3.
+// Each voice and formant gets FormantLoop's operations in the same order,
+// in two thirds of the instructions.
+struct FormantPairLoopAvx2
+{
+    using V = __m128;
+    using Pair = __m256;
+    V gain, weight2, limitLow, limitHigh, cubic, one;
+    Pair weight01, one01;
+    Pair low01, band01, f01, keep01;
+    V low2, band2, f2, keep2;
+
+    static Pair pairOf(V first, V second) { return _mm256_set_m128(second, first); }
+    static Pair loadPair(const float* first, const float* second)
+    {
+        return pairOf(_mm_load_ps(first), _mm_load_ps(second));
+    }
+
+    FormantPairLoopAvx2(const LaneStates<Lanes4Avx2>& states, const FilterBatchSetup& c)
+        : gain(_mm_set1_ps(c.gain1)), weight2(_mm_set1_ps(0.2f)), limitLow(_mm_set1_ps(-4.07f)),
+          limitHigh(_mm_set1_ps(4.07f)), cubic(_mm_set1_ps(0.02f)), one(_mm_set1_ps(1.0f)),
+          weight01(pairOf(_mm_set1_ps(0.9f), _mm_set1_ps(0.6f))), one01(_mm256_set1_ps(1.0f))
+    {
+        low01 = loadPair(states.low[0], states.low[1]);
+        band01 = loadPair(states.band[0], states.band[1]);
+        low2 = _mm_load_ps(states.low[2]);
+        band2 = _mm_load_ps(states.band[2]);
+    }
+
+    static constexpr int kSections = 3;
+    void store(LaneStates<Lanes4Avx2>& states) const
+    {
+        _mm_store_ps(states.low[0], _mm256_castps256_ps128(low01));
+        _mm_store_ps(states.low[1], _mm256_extractf128_ps(low01, 1));
+        _mm_store_ps(states.band[0], _mm256_castps256_ps128(band01));
+        _mm_store_ps(states.band[1], _mm256_extractf128_ps(band01, 1));
+        _mm_store_ps(states.low[2], low2);
+        _mm_store_ps(states.band[2], band2);
+    }
+
+    void beginStep(const VoiceFilterBank& bank, int k)
+    {
+        const int at = kFilterBankLanes * k;
+        f01 = pairOf(_mm_loadu_ps(bank.stageFreq[0] + at), _mm_loadu_ps(bank.stageFreq[1] + at));
+        f2 = _mm_loadu_ps(bank.stageFreq[2] + at);
+        const Pair q01 =
+            pairOf(_mm_loadu_ps(bank.stageDamp[0] + at), _mm_loadu_ps(bank.stageDamp[1] + at));
+        keep01 = one01 - f01 * (q01 + f01);
+        keep2 = one - f2 * (_mm_loadu_ps(bank.stageDamp[2] + at) + f2);
+    }
+
+    V operator()(V x)
+    {
+        const V in = x * gain;
+        const Pair drive01 = f01 * (pairOf(in, in) - low01);
+        const V drive2 = f2 * (in - low2);
+        low01 = low01 + f01 * band01;
+        low2 = low2 + f2 * band2;
+        band01 = band01 * keep01 + drive01;
+        band2 = band2 * keep2 + drive2;
+        const Pair weighted01 = weight01 * band01;
+        const V sum = (_mm256_castps256_ps128(weighted01) + _mm256_extractf128_ps(weighted01, 1)) +
+                      weight2 * band2;
+        const V z = _mm_min_ps(_mm_max_ps(sum, limitLow), limitHigh);
+        return z - cubic * (z * z * z);
+    }
+};
+
 // Four designs side by side, as DesignPairs in VoiceFilterBank.cpp.
 struct DesignLanesAvx2
 {
@@ -86,8 +158,10 @@ void runFilterBatchAvx2(VoiceFilterBank& bank, const FilterBatchSetup& setup, in
 {
     if (bank.lanesFilled > 4)
         runLanes<FilterLanes8>(bank, setup, count, outFirst, outSecond);
+    else if (bank.lanesFilled > 1 && setup.formants)
+        runBatch<Lanes4Avx2, FormantPairLoopAvx2>(bank, setup, count, outFirst, outSecond);
     else if (bank.lanesFilled > 1)
-        runLanes<FilterLanes4<Avx2Build>>(bank, setup, count, outFirst, outSecond);
+        runLanes<Lanes4Avx2>(bank, setup, count, outFirst, outSecond);
     else
         runLanes<OneLane<Avx2Build>>(bank, setup, count, outFirst, outSecond);
     // Upper register halves left dirty slow down the SSE code after it (the
