@@ -70,9 +70,11 @@ struct FormantPairLoopAvx2
     }
 
     FormantPairLoopAvx2(const LaneStates<Lanes4Avx2>& states, const FilterBatchSetup& c)
-        : gain(_mm_set1_ps(c.gain1)), weight2(_mm_set1_ps(0.2f)), limitLow(_mm_set1_ps(-4.07f)),
-          limitHigh(_mm_set1_ps(4.07f)), cubic(_mm_set1_ps(0.02f)), one(_mm_set1_ps(1.0f)),
-          weight01(pairOf(_mm_set1_ps(0.9f), _mm_set1_ps(0.6f))), one01(_mm256_set1_ps(1.0f))
+        : gain(_mm_set1_ps(c.gain1)), weight2(_mm_set1_ps(kFormantWeight[2])),
+          limitLow(_mm_set1_ps(-kFormantClip)), limitHigh(_mm_set1_ps(kFormantClip)),
+          cubic(_mm_set1_ps(kFormantCubic)), one(_mm_set1_ps(1.0f)),
+          weight01(pairOf(_mm_set1_ps(kFormantWeight[0]), _mm_set1_ps(kFormantWeight[1]))),
+          one01(_mm256_set1_ps(1.0f))
     {
         low01 = loadPair(states.low[0], states.low[1]);
         band01 = loadPair(states.band[0], states.band[1]);
@@ -119,6 +121,11 @@ struct FormantPairLoopAvx2
     }
 };
 
+template <> struct FormantLoopOf<Lanes4Avx2>
+{
+    using Loop = FormantPairLoopAvx2;
+};
+
 // Four designs side by side, as DesignPairs in VoiceFilterBank.cpp.
 struct DesignLanesAvx2
 {
@@ -158,8 +165,6 @@ void runFilterBatchAvx2(VoiceFilterBank& bank, const FilterBatchSetup& setup, in
 {
     if (bank.lanesFilled > 4)
         runLanes<FilterLanes8>(bank, setup, count, outFirst, outSecond);
-    else if (bank.lanesFilled > 1 && setup.formants)
-        runBatch<Lanes4Avx2, FormantPairLoopAvx2>(bank, setup, count, outFirst, outSecond);
     else if (bank.lanesFilled > 1)
         runLanes<Lanes4Avx2>(bank, setup, count, outFirst, outSecond);
     else
