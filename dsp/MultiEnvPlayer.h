@@ -74,7 +74,7 @@ struct MultiEnvPlayer
 
 private:
     // render with the samples to write named by reads: every sample when
-    // reads.dense, else those reads.forEachIn(begin, end, f) hands to f.
+    // reads.dense, else those reads.readIn writes.
     template <class Reads> void renderReading(int count, Reads reads);
 };
 

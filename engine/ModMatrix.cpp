@@ -40,7 +40,9 @@ void ReadList::unite(const ReadList& other)
     if (every()) return;
     if (other.every() || count == 0)
     {
-        *this = other;
+        count = other.count;
+        for (int k = 0; k < other.count; ++k)
+            at[k] = other.at[k];
         return;
     }
     // Both rise: merged from the ends down, in place.
