@@ -171,6 +171,11 @@ struct EchoCase
     std::vector<float> times; // per block, as fractions of each ring
 };
 
+std::vector<int> singleSamples(int blocks)
+{
+    return std::vector<int>(blocks, 1);
+}
+
 class DelayStereoRings : public ::testing::TestWithParam<EchoCase>
 {
 };
@@ -214,5 +219,29 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase{"GlidingBothWays", 600, 300, {200, 333, 1, 2, 511, 256, 256, 97}, {0.9f, 0.1f}},
         EchoCase{"ShortestDelay", 300, 151, {256, 256, 256, 256, 3}, {0.0f}},
         EchoCase{"RingShorterThanABlock", 97, 61, {256, 256, 256, 256}, {0.6f, 0.6f, 0.2f}},
-        EchoCase{"SingleSampleBlocks", 50, 25, std::vector<int>(120, 1), {0.7f}}),
+        EchoCase{"SingleSampleBlocks", 50, 25, singleSamples(120), {0.7f}}),
     [](const auto& info) { return info.param.name; });
+
+// The pair runs each band a sample behind the one before it: blocks shorter
+// than that and blocks of every length around it keep each channel as its
+// own call gives it, states carried from block to block.
+TEST(EQPair, BlocksOfEveryLength)
+{
+    FX_EQ pairA, pairB, aloneA, aloneB;
+    for (FX_EQ* e : {&pairA, &aloneA})
+        e->setLow(5.0f), e->setMid(-7.0f), e->setHigh(3.0f);
+    for (FX_EQ* e : {&pairB, &aloneB})
+        e->setLow(-2.0f), e->setMid(9.0f), e->setHigh(-6.0f);
+    const int lengths[] = {1, 2, 3, 4, 5, 1, 1, 64, 2, 257, 3, 1, 100};
+    for (int block = 0; block < static_cast<int>(std::size(lengths)); ++block)
+    {
+        const int n = lengths[block];
+        std::vector<float> a = tone(n, 0.03, 0.5, block), b = tone(n, 0.11, 0.8, block + 7);
+        std::vector<float> wantA = a, wantB = b;
+        aloneA.process(wantA.data(), n);
+        aloneB.process(wantB.data(), n);
+        FX_EQ::processPair(pairA, pairB, a.data(), b.data(), n);
+        ASSERT_EQ(a, wantA) << "block " << block;
+        ASSERT_EQ(b, wantB) << "block " << block;
+    }
+}
