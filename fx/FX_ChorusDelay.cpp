@@ -102,6 +102,101 @@ Float4 limitDelay4(Float4 d, float minimum, int n)
     return select(lessThan(atLeast, splat(static_cast<float>(n))), atLeast,
                   splat(static_cast<float>(n - 1)));
 }
+// The read at sample i's head: the quadratic through cells p, p + 1, p + 2.
+float readAt(const ChorusPlan& plan, int i, const float* cells, int n)
+{
+    const int p = plan.index[i];
+    const float y0 = cells[p];
+    const float y1 = cells[wrapIndex(p + 1, n)];
+    const float y2 = cells[wrapIndex(p + 2, n)];
+    return plan.w1[i] * y1 + 0.5f * (plan.w0[i] * y0 - plan.w2[i] * y2);
+}
+
+// Most cells a sample passes on the sweeps' path.
+constexpr int kSweepMostPassed = 4;
+
+// The ring pass of a plan of m samples in three sweeps instead of sample by
+// sample, where that gives the same: every sample passes one to four cells,
+// and all the cells the plan passes stay clear of every read of the plan
+// (the head does not lap its own writes; it moves at least a cell a sample,
+// so each read lies ahead of the cells written before it). Then all reads
+// come first, then each sample's new cell values into one run of values
+// (four at a time, the extra ones overwritten by the next sample's), then
+// the passed cells take them in one pass. False, with nothing done, where
+// the plan does not qualify.
+bool ringInSweeps(const ChorusPlan& plan, int m, float* cells, int n, const float* in, float* out,
+                  float feedback, float mix)
+{
+    int total = 0;
+    for (int i = 0; i < m; ++i)
+    {
+        if (plan.passed[i] < 1 || plan.passed[i] > kSweepMostPassed) return false;
+        total += plan.passed[i];
+    }
+    if (total + 3 >= n) return false;
+
+    // The reads four samples at a time, as readAt reads each.
+    int i = 0;
+    for (; i + 4 <= m; i += 4)
+    {
+        const int32_t* p = plan.index + i;
+        auto at = [&](int step)
+        {
+            return make4(cells[wrapIndex(p[0] + step, n)], cells[wrapIndex(p[1] + step, n)],
+                         cells[wrapIndex(p[2] + step, n)], cells[wrapIndex(p[3] + step, n)]);
+        };
+        const Float4 read = load(plan.w1 + i) * at(1) +
+                            splat(0.5f) * (load(plan.w0 + i) * at(0) - load(plan.w2 + i) * at(2));
+        storeUnaligned(out + i, splat(1.0f - mix) * loadUnaligned(in + i) + splat(mix) * read);
+    }
+    for (; i < m; ++i)
+        out[i] = (1.0f - mix) * in[i] + mix * readAt(plan, i, cells, n);
+
+    alignas(16) float values[kSweepMostPassed * kPlanSamples + 4];
+    for (int i = 0, at = 0; i < m; at += plan.passed[i], ++i)
+    {
+        float v = plan.v[i];
+        float d = flushDenormal(plan.d[i]), e = flushDenormal(plan.e[i]);
+        const int first = plan.first[i];
+        if (first + plan.passed[i] <= n)
+        {
+            // The loop's additions, for four cells whatever the count.
+            const float v1 = v + d, d1 = d + e;
+            const float v2 = v1 + d1, d2 = d1 + e;
+            storeUnaligned(values + at, make4(v, v1, v2, v2 + d2));
+            continue;
+        }
+        // Across the ring's end, where the loop flushes d and e again.
+        for (int j = 0; j < plan.passed[i]; ++j)
+        {
+            if (first + j == n)
+            {
+                d = flushDenormal(d);
+                e = flushDenormal(e);
+            }
+            values[at + j] = v;
+            v += d;
+            d += e;
+        }
+    }
+
+    const Float4 gain = splat(feedback);
+    int cell = plan.first[0];
+    for (int done = 0; done < total;)
+    {
+        const int run = std::min(total - done, n - cell);
+        float* c = cells + cell;
+        const float* v = values + done;
+        int j = 0;
+        for (; j + 4 <= run; j += 4)
+            storeUnaligned(c + j, loadUnaligned(c + j) * gain + loadUnaligned(v + j));
+        for (; j < run; ++j)
+            c[j] = c[j] * feedback + v[j];
+        done += run;
+        cell = 0;
+    }
+    return true;
+}
 } // namespace
 
 void FX_ChorusDelay::process(const float* in, float* out, int count, float base, float depth,
@@ -200,37 +295,37 @@ void FX_ChorusDelay::process(const float* in, float* out, int count, float base,
             store(plan.e + i, splat(2.0f) * (x + x2) / bab - splat(2.0f) * x1 / ab);
         }
 
-        // The ring, sample by sample: the read at the head, then the passed
-        // cells get the quadratic, followed by two additions per cell.
-        for (int i = 0; i < m; ++i)
+        if (!ringInSweeps(plan, m, cells, n, in + at, out + at, feedback, mix))
         {
-            const int p = plan.index[i];
-            const float y0 = cells[p];
-            const float y1 = cells[wrapIndex(p + 1, n)];
-            const float y2 = cells[wrapIndex(p + 2, n)];
-            const float read = plan.w1[i] * y1 + 0.5f * (plan.w0[i] * y0 - plan.w2[i] * y2);
-            if (plan.passed[i] > 0)
+            // The ring, sample by sample: the read at the head, then the
+            // passed cells get the quadratic, followed by two additions per
+            // cell.
+            for (int i = 0; i < m; ++i)
             {
-                float v = plan.v[i], d = plan.d[i], e = plan.e[i];
-                int cell = plan.first[i];
-                int runLeft = plan.passed[i];
-                while (runLeft > 0)
+                const float read = readAt(plan, i, cells, n);
+                if (plan.passed[i] > 0)
                 {
-                    const int run = std::min(runLeft, n - cell);
-                    d = flushDenormal(d);
-                    e = flushDenormal(e);
-                    for (int j = 0; j < run; ++j)
+                    float v = plan.v[i], d = plan.d[i], e = plan.e[i];
+                    int cell = plan.first[i];
+                    int runLeft = plan.passed[i];
+                    while (runLeft > 0)
                     {
-                        cells[cell + j] = cells[cell + j] * feedback + v;
-                        v += d;
-                        d += e;
+                        const int run = std::min(runLeft, n - cell);
+                        d = flushDenormal(d);
+                        e = flushDenormal(e);
+                        for (int j = 0; j < run; ++j)
+                        {
+                            cells[cell + j] = cells[cell + j] * feedback + v;
+                            v += d;
+                            d += e;
+                        }
+                        runLeft -= run;
+                        cell = 0;
                     }
-                    runLeft -= run;
-                    cell = 0;
                 }
+                const float dry = in[at + i];
+                out[at + i] = (1.0f - mix) * dry + mix * read;
             }
-            const float dry = in[at + i];
-            out[at + i] = (1.0f - mix) * dry + mix * read;
         }
 
         prevInput2 = m > 1 ? plan.x[m - 2] : prevInput;

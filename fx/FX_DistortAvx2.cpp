@@ -12,6 +12,10 @@
 
 #include "dsp/Avx2TargetBegin.h"
 
+// The helpers' names carry Avx2 too (the baseline-CPU test tells the AVX2
+// kernels by their names, and an unoptimised build keeps them apart).
+namespace bandToneAvx2
+{
 namespace
 {
 // The band limit's two sections of both channels in one vector: y = x + s1
@@ -147,12 +151,13 @@ struct Pipeline
     }
 };
 } // namespace
+} // namespace bandToneAvx2
 
 void runBandToneAvx2(BandToneLanes& lanes, const float* first, const float* second, float* outFirst,
                      float* outSecond, int from, int to, int count)
 {
     constexpr int latency = BandToneLanes::kLatency;
-    Pipeline pipe(lanes);
+    bandToneAvx2::Pipeline pipe(lanes);
     auto out = [&](int n, __m128 y)
     {
         if (n < latency) return;
