@@ -1,5 +1,7 @@
 #include "fx/FX_ChorusDelay.h"
 
+#include "fx/FX_ChorusPlan.h"
+
 #include "dsp/Simd.h"
 
 #include <algorithm>
@@ -68,25 +70,6 @@ void FX_ChorusDelay::setLength(int n)
 
 namespace
 {
-// Samples planned at a time: their arithmetic that does not touch the ring,
-// four samples to a vector, before the ring work of each sample in order.
-constexpr int kPlanSamples = 64;
-
-// What one sample of a plan needs for the ring.
-struct ChorusPlan
-{
-    alignas(16) float x[kPlanSamples];     // input with the offset
-    alignas(16) float speed[kPlanSamples]; // b
-    alignas(16) float head[kPlanSamples];  // headPos before the step
-    alignas(16) int32_t index[kPlanSamples];
-    alignas(16) int32_t first[kPlanSamples];
-    alignas(16) int32_t passed[kPlanSamples];
-    // The read's weights of cells p + 1, p and p + 2.
-    alignas(16) float w1[kPlanSamples], w0[kPlanSamples], w2[kPlanSamples];
-    // The passed cells' start value and first two differences.
-    alignas(16) float v[kPlanSamples], d[kPlanSamples], e[kPlanSamples];
-};
-
 // Four ints of a plan as floats.
 Float4 intsAsFloats(const int32_t* p)
 {
@@ -252,7 +235,9 @@ void FX_ChorusDelay::process(const float* in, float* out, int count, float base,
             while (headPos >= nf)
                 headPos -= nf;
         }
-        for (int i = m; i < 4 * vectors; ++i)
+        // The padding up to a multiple of eight, which the AVX2 kernel runs.
+        const int padded = (m + 7) / 8 * 8;
+        for (int i = m; i < padded; ++i)
         {
             plan.x[i] = plan.speed[i] = plan.head[i] = 1.0f;
             plan.index[i] = plan.first[i] = plan.passed[i] = 0;
@@ -260,40 +245,44 @@ void FX_ChorusDelay::process(const float* in, float* out, int count, float base,
         // The read weights and the quadratic through the last three inputs,
         // four samples at a time; a sample that passes no cell ignores its
         // quadratic.
-        for (int q = 0; q < vectors; ++q)
-        {
-            const int i = 4 * q;
-            const Float4 head = load(plan.head + i);
-            const Float4 p = intsAsFloats(plan.index + i);
-            // std::max(u, c) is max4(c, u), not-a-number included.
-            const Float4 t = max4(splat(kChorusReadAhead), head - p + splat(kChorusReadAhead));
-            const Float4 g = splat(1.0f) - t;
-            store(plan.w1 + i, (splat(1.0f) + g) * t);
-            store(plan.w0 + i, g * (splat(1.0f) + g));
-            store(plan.w2 + i, g * t);
+        if (activeSimdPath() == SimdPath::Avx2)
+            chorusQuadraticsAvx2(plan, padded, {prevInput, prevInput2, prevSpeed, prevHeadPos}, nf);
+        else
+            for (int q = 0; q < vectors; ++q)
+            {
+                const int i = 4 * q;
+                const Float4 head = load(plan.head + i);
+                const Float4 p = intsAsFloats(plan.index + i);
+                // std::max(u, c) is max4(c, u), not-a-number included.
+                const Float4 t = max4(splat(kChorusReadAhead), head - p + splat(kChorusReadAhead));
+                const Float4 g = splat(1.0f) - t;
+                store(plan.w1 + i, (splat(1.0f) + g) * t);
+                store(plan.w0 + i, g * (splat(1.0f) + g));
+                store(plan.w2 + i, g * t);
 
-            // The previous sample's input, speed and head: lane 0 from the
-            // state or the plan's last sample, the rest one step back.
-            const Float4 x = load(plan.x + i), b = load(plan.speed + i);
-            const float beforeX = i == 0 ? prevInput : plan.x[i - 1];
-            const float beforeX2 = i == 0 ? prevInput2 : i == 1 ? prevInput : plan.x[i - 2];
-            const Float4 x1 = make4(beforeX, plan.x[i], plan.x[i + 1], plan.x[i + 2]);
-            const Float4 x2 = make4(beforeX2, beforeX, plan.x[i], plan.x[i + 1]);
-            const Float4 a = make4(i == 0 ? prevSpeed : plan.speed[i - 1], plan.speed[i],
-                                   plan.speed[i + 1], plan.speed[i + 2]);
-            const Float4 previousHead = make4(i == 0 ? prevHeadPos : plan.head[i - 1], plan.head[i],
-                                              plan.head[i + 1], plan.head[i + 2]);
-            Float4 f0 = intsAsFloats(plan.first + i) - previousHead - splat(kChorusReadAhead);
-            f0 = select(lessThan(f0, splat(-kChorusReadAhead)), f0 + splat(nf), f0);
-            const Float4 ab = a * b, bab = b * (a + b);
-            auto w = [&](Float4 f) {
-                return x1 * (a + f) * (b - f) / ab + x * f * (a + f) / bab - x2 * f * (b - f) / bab;
-            };
-            const Float4 v = w(f0);
-            store(plan.v + i, v);
-            store(plan.d + i, w(f0 + splat(1.0f)) - v);
-            store(plan.e + i, splat(2.0f) * (x + x2) / bab - splat(2.0f) * x1 / ab);
-        }
+                // The previous sample's input, speed and head: lane 0 from the
+                // state or the plan's last sample, the rest one step back.
+                const Float4 x = load(plan.x + i), b = load(plan.speed + i);
+                const float beforeX = i == 0 ? prevInput : plan.x[i - 1];
+                const float beforeX2 = i == 0 ? prevInput2 : i == 1 ? prevInput : plan.x[i - 2];
+                const Float4 x1 = make4(beforeX, plan.x[i], plan.x[i + 1], plan.x[i + 2]);
+                const Float4 x2 = make4(beforeX2, beforeX, plan.x[i], plan.x[i + 1]);
+                const Float4 a = make4(i == 0 ? prevSpeed : plan.speed[i - 1], plan.speed[i],
+                                       plan.speed[i + 1], plan.speed[i + 2]);
+                const Float4 previousHead = make4(i == 0 ? prevHeadPos : plan.head[i - 1],
+                                                  plan.head[i], plan.head[i + 1], plan.head[i + 2]);
+                Float4 f0 = intsAsFloats(plan.first + i) - previousHead - splat(kChorusReadAhead);
+                f0 = select(lessThan(f0, splat(-kChorusReadAhead)), f0 + splat(nf), f0);
+                const Float4 ab = a * b, bab = b * (a + b);
+                auto w = [&](Float4 f) {
+                    return x1 * (a + f) * (b - f) / ab + x * f * (a + f) / bab -
+                           x2 * f * (b - f) / bab;
+                };
+                const Float4 v = w(f0);
+                store(plan.v + i, v);
+                store(plan.d + i, w(f0 + splat(1.0f)) - v);
+                store(plan.e + i, splat(2.0f) * (x + x2) / bab - splat(2.0f) * x1 / ab);
+            }
 
         if (!ringInSweeps(plan, m, cells, n, in + at, out + at, feedback, mix))
         {
