@@ -85,6 +85,51 @@ Float4 limitDelay4(Float4 d, float minimum, int n)
     return select(lessThan(atLeast, splat(static_cast<float>(n))), atLeast,
                   splat(static_cast<float>(n - 1)));
 }
+// Each sample's head cell p (the cell under the head), the first cell it
+// passes (the one after the last sample's p) and how many, for samples
+// 0 .. m - 1 of a plan whose heads are known; previous is the p of the
+// sample before, and is left with the last sample's. Four samples at a
+// time where the heads and previous lie on the ring (every head the walk
+// leaves does): then p is the head truncated, and p and the cell before
+// it differ by less than n.
+void headCells(ChorusPlan& plan, int m, int n, int& previous)
+{
+    int i = 0;
+    if (previous >= 0 && previous < n)
+        for (; i + 4 <= m; i += 4)
+        {
+            const __m128 h = _mm_load_ps(plan.head + i);
+            const __m128 onRing = _mm_and_ps(_mm_cmpge_ps(h, _mm_setzero_ps()),
+                                             _mm_cmplt_ps(h, _mm_set1_ps(static_cast<float>(n))));
+            if (_mm_movemask_ps(onRing) != 0xF) break;
+            const __m128i p = _mm_cvttps_epi32(h);
+            const __m128i before = _mm_or_si128(_mm_slli_si128(p, 4), _mm_cvtsi32_si128(previous));
+            const __m128i next = _mm_add_epi32(before, _mm_set1_epi32(1));
+            const __m128i nn = _mm_set1_epi32(n);
+            const __m128i first = _mm_sub_epi32(
+                next, _mm_and_si128(nn, _mm_cmpgt_epi32(next, _mm_set1_epi32(n - 1))));
+            const __m128i passed = _mm_sub_epi32(p, before);
+            _mm_store_si128(reinterpret_cast<__m128i*>(plan.index + i), p);
+            _mm_store_si128(reinterpret_cast<__m128i*>(plan.first + i), first);
+            _mm_store_si128(
+                reinterpret_cast<__m128i*>(plan.passed + i),
+                _mm_add_epi32(passed,
+                              _mm_and_si128(nn, _mm_cmpgt_epi32(_mm_setzero_si128(), passed))));
+            previous = plan.index[i + 3];
+        }
+    for (; i < m; ++i)
+    {
+        int p = floorIndex(plan.head[i]);
+        if (p < 0) p += n;
+        plan.index[i] = p;
+        plan.first[i] = wrapIndex(previous + 1, n);
+        int passed = remainderWithin(p - previous, n);
+        if (passed < 0) passed += n;
+        plan.passed[i] = passed;
+        previous = p;
+    }
+}
+
 // The read at sample i's head: the quadratic through cells p, p + 1, p + 2.
 float readAt(const ChorusPlan& plan, int i, const float* cells, int n)
 {
@@ -219,22 +264,16 @@ void FX_ChorusDelay::process(const float* in, float* out, int count, float base,
             }
             store(plan.speed + 4 * q, splat(nf) / delay);
         }
-        // The head's walk, one sample after the other.
+        // The head's walk, one sample after the other, then the cells it
+        // reaches and passes, which do not feed the walk.
         for (int i = 0; i < m; ++i)
         {
-            int p = floorIndex(headPos);
-            if (p < 0) p += n;
             plan.head[i] = headPos;
-            plan.index[i] = p;
-            plan.first[i] = wrapIndex(prevHeadIndex + 1, n);
-            int passed = remainderWithin(p - prevHeadIndex, n);
-            if (passed < 0) passed += n;
-            plan.passed[i] = passed;
-            prevHeadIndex = p;
             headPos += plan.speed[i];
             while (headPos >= nf)
                 headPos -= nf;
         }
+        headCells(plan, m, n, prevHeadIndex);
         // The padding up to a multiple of eight, which the AVX2 kernel runs.
         const int padded = (m + 7) / 8 * 8;
         for (int i = m; i < padded; ++i)
