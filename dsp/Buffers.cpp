@@ -22,17 +22,15 @@ void AlignedBuffer::allocate(int count)
     alias = data;
 }
 
-void BlockBuffer::grow(int n)
+void BlockBuffer::reallocate(int n)
 {
-    if (n <= capacity) return;
     storage.allocate(n);
     out = storage.data;
     capacity = n;
 }
 
-void ModBuffer::grow(int n)
+void ModBuffer::reallocate(int n)
 {
-    if (n <= count) return;
     storage.allocate(n);
     out = storage.data;
     count = n;

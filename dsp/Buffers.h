@@ -30,8 +30,16 @@ struct BlockBuffer
     AlignedBuffer storage;
     int32_t capacity = 0;
 
-    // Reallocates (all zero) only when count exceeds the capacity.
-    void grow(int count);
+    // Reallocates (all zero) only when count exceeds the capacity. Inline:
+    // the render calls it for every buffer it writes, and all but the first
+    // call at a block size only compare.
+    void grow(int count)
+    {
+        if (count > capacity) reallocate(count);
+    }
+
+private:
+    void reallocate(int count);
 };
 
 struct ModBuffer
@@ -40,7 +48,14 @@ struct ModBuffer
     int32_t count = 0;
     AlignedBuffer storage;
 
-    void grow(int n);
+    // As BlockBuffer::grow.
+    void grow(int n)
+    {
+        if (n > count) reallocate(n);
+    }
+
+private:
+    void reallocate(int n);
 };
 
 // Block-size changes allocate every buffer afresh, even one that already

@@ -206,7 +206,48 @@ void MultiEnvPlayer::trigger(float startPhase)
     released = 0;
 }
 
+namespace
+{
+// The samples a strided render writes: the multiples of stride.
+struct StridedReads
+{
+    int stride;
+    bool dense;
+    template <class F> void forEachIn(int begin, int end, F f) const
+    {
+        for (int i = begin + (stride - begin % stride) % stride; i < end; i += stride)
+            f(i);
+    }
+};
+
+// The samples a listed render writes, walked once from the first on.
+struct ListedReads
+{
+    const uint16_t* at;
+    int count;
+    bool dense = false;
+    int next = 0;
+    template <class F> void forEachIn(int begin, int end, F f)
+    {
+        while (next < count && at[next] < begin)
+            ++next;
+        for (; next < count && at[next] < end; ++next)
+            f(at[next]);
+    }
+};
+} // namespace
+
 void MultiEnvPlayer::render(int count, int stride)
+{
+    renderReading(count, StridedReads{stride, stride <= 1});
+}
+
+void MultiEnvPlayer::render(int count, const uint16_t* reads, int readCount)
+{
+    renderReading(count, ListedReads{reads, readCount});
+}
+
+template <class Reads> void MultiEnvPlayer::renderReading(int count, Reads reads)
 {
     const float* points = table;
     if (points == nullptr || count <= 0) return;
@@ -267,11 +308,12 @@ void MultiEnvPlayer::render(int count, int stride)
             if (pos >= 0.0 && pos < kLastPoint && step < 1.0)
             {
                 const int run = samplesInside(pos, step, n - i);
-                if (stride > 1)
-                    for (int j = (stride - written % stride) % stride; j < run; j += stride)
-                        out[written + j] = readAt(points, pos + j * step);
-                else
+                if (reads.dense)
                     readMultiEnvTable(points, pos, step, run, out + written);
+                else
+                    reads.forEachIn(written, written + run,
+                                    [&](int i)
+                                    { out[i] = readAt(points, pos + (i - written) * step); });
                 written += run;
                 i += run;
                 pos += run * step;

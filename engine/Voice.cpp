@@ -94,13 +94,18 @@ void Voice::setBlockSize(int m)
     allocateFresh(ampEnv.output, m);
     allocateFresh(filterEnv.output, m);
     allocateFresh(env1.output, m);
+    for (Envelope* env : {&ampEnv, &filterEnv, &env1})
+        env->outputReplaced();
     for (Oscillator& o : osc)
         allocateFresh(o.output, kOversampling * m);
     allocateFresh(glide.output, m);
     for (ModBuffer& b : modBuffers)
         allocateFresh(b, m);
+    for (HeldDestination& h : heldDestinations)
+        h = {};
     for (BlockBuffer& w : vectorPad.weights)
         allocateFresh(w, kOversampling * m);
+    vectorPad.weightsReplaced();
 }
 
 void Voice::release()
@@ -158,13 +163,71 @@ void Voice::sourcesInUse(const SynthEngine& e, uint8_t* used)
             used[e.modSource[k]] = 1;
 }
 
-int Voice::samplesApartRead(const SynthEngine& e, ModSource source)
+void Voice::listOscillatorReads(const Oscillator& o, int n, ReadList& list)
 {
+    // The control steps fall kControlPeriod four-times-rate samples apart,
+    // the first when the countdown runs out (at once when it already has).
+    const int total = kOversampling * n;
+    const int first = o.countdown > 0 ? o.countdown : 0;
+    if (first >= total)
+        list.setSteps(0, n > 0 ? n : 1, n);
+    else
+        list.setSteps(first / kOversampling, kControlPeriod / kOversampling, n);
+}
+
+const ReadList* Voice::readsOf(ModDestination d, int n)
+{
+    // Bit k + 1 of listsMade: oscillator k's list; bit 4: the pitch's.
+    const auto oscillator = [&](int k)
+    {
+        if ((listsMade & (2 << k)) == 0) listOscillatorReads(osc[k], n, oscillatorReads[k]);
+        listsMade |= 2 << k;
+        return &oscillatorReads[k];
+    };
+    switch (d)
+    {
+    case ModDestination::Pitch:
+        if ((listsMade & 16) == 0)
+        {
+            pitchReads = *oscillator(0);
+            pitchReads.unite(*oscillator(1));
+            pitchReads.unite(*oscillator(2));
+            listsMade |= 16;
+        }
+        return &pitchReads;
+    case ModDestination::PitchOsc2:
+    case ModDestination::Clone2:
+        return oscillator(1);
+    case ModDestination::PitchOsc3:
+    case ModDestination::Clone3:
+        return oscillator(2);
+    case ModDestination::FMLevel:
+    case ModDestination::Clone1:
+        return oscillator(0);
+    case ModDestination::ModNextAmt:
+        return &firstSampleOnly; // the next slot's amount takes the source's first sample
+    default:
+        if (!readAtControlStepsOnly(d)) return nullptr;
+        if (filterReadsFor != n) listFilterBankReads(n, filterReads);
+        filterReadsFor = n;
+        return &filterReads;
+    }
+}
+
+void Voice::listSourceReads(const SynthEngine& e, ModSource source, int n, ReadList& list)
+{
+    list.clear();
     for (int k = 0; k < kModSlots; ++k)
-        if (e.modDest[k] != 0 && e.modSource[k] == modIndex(source) &&
-            !readAtControlStepsOnly(static_cast<ModDestination>(e.modDest[k])))
-            return 1;
-    return kFilterBankControlStep;
+        if (e.modSource[k] == modIndex(source) && modSlotComplete(e.modSource[k], e.modDest[k]))
+        {
+            const ReadList* reads = readsOf(static_cast<ModDestination>(e.modDest[k]), n);
+            if (reads == nullptr)
+            {
+                list.setEvery();
+                return;
+            }
+            list.unite(*reads);
+        }
 }
 
 int Voice::envelopesToRender(Envelope** list, const uint8_t* usedSource)
@@ -185,28 +248,64 @@ void Voice::beginRender(int n)
 
     if (leader == nullptr) vectorPad.render(n);
     const Voice& lead = stackLeader();
-    if (usedSource[modIndex(ModSource::MultiEnv1)] && !e.multiEnv1Free)
-        multiEnv1.render(n, samplesApartRead(e, ModSource::MultiEnv1));
-    if (usedSource[modIndex(ModSource::MultiEnv2)] && !e.multiEnv2Free)
-        multiEnv2.render(n, samplesApartRead(e, ModSource::MultiEnv2));
 
-    dest = ModDestinationWriter(modBuffers, n);
-    if (e.envMod != 0.5f)
-        dest.writeScaled(ModDestination::Cutoff, lead.filterEnv.output.out, envModShaped);
-    if (glide.current != glide.target) glide.render(n);
-    dest.writeScaled(ModDestination::Amp, lead.ampEnv.output.out, 1.0f);
+    // Who reads which samples this render: the destinations are written,
+    // and the MultiEnvs read, only there. The lists are made when asked for.
+    listsMade = 0;
+    for (ModSource s : {ModSource::MultiEnv1, ModSource::MultiEnv2})
+    {
+        MultiEnvPlayer& player = s == ModSource::MultiEnv1 ? multiEnv1 : multiEnv2;
+        const bool free = s == ModSource::MultiEnv1 ? e.multiEnv1Free : e.multiEnv2Free;
+        if (!usedSource[modIndex(s)] || free) continue;
+        ReadList reads;
+        listSourceReads(e, s, n, reads);
+        if (reads.every())
+            player.render(n);
+        else
+            player.render(n, reads.at, reads.count);
+    }
+
+    dest.reset(n);
     // A parameter still gliding reaches the voice as its destination's
     // modulation; the record below then leaves out its plain value.
     constexpr ModDestination kGlidingInto[kSmoothedParams] = {
         ModDestination::Cutoff, ModDestination::Cutoff2, ModDestination::FilterMix,
         ModDestination::Pan, ModDestination::FMLevel};
+    {
+        bool writes[kNumModDestinations] = {};
+        for (int k = 0; k < kModSlots; ++k)
+            if (modSlotComplete(e.modSource[k], e.modDest[k])) writes[e.modDest[k]] = true;
+        for (int s = 0; s < kSmoothedParams; ++s)
+            writes[modIndex(kGlidingInto[s])] |= !e.smootherSettled[s];
+        writes[modIndex(ModDestination::Pitch)] |= glide.current != glide.target;
+        for (ModDestination d :
+             {ModDestination::Pitch, ModDestination::PitchOsc2, ModDestination::PitchOsc3,
+              ModDestination::FMLevel, ModDestination::Clone1, ModDestination::Clone2,
+              ModDestination::Clone3})
+            if (writes[modIndex(d)]) dest.readOnlyAt(d, readsOf(d, n));
+    }
+    if (e.envMod != 0.5f)
+    {
+        float held;
+        if (heldOver(lead.filterEnv, n, held))
+            dest.writeScaledHeld(ModDestination::Cutoff, held, envModShaped);
+        else
+            dest.writeScaled(ModDestination::Cutoff, lead.filterEnv.output.out, envModShaped);
+    }
+    if (glide.current != glide.target) glide.render(n);
     for (int s = 0; s < kSmoothedParams; ++s)
         if (!e.smootherSettled[s])
             dest.writeScaled(kGlidingInto[s], e.smoother(static_cast<SmoothedParam>(s)).output.out,
                              1.0f);
     if (glide.current != glide.target)
         dest.writeScaled(ModDestination::Pitch, glide.output.out, 1.0f);
+    // The amplitude starts as the amplitude envelope (see applyModSlots).
+    {
+        float held;
+        if (heldOver(lead.ampEnv, n, held)) dest.writeConstant(ModDestination::Amp, held);
+    }
     applyModSlots(dest);
+    dest.finish();
 
     const float bend = e.pitchBend * e.bendAmt;
     const float f1 = oscillatorFrequency(e.osc1Semi, e.osc1Detune, bend, freq);
@@ -287,6 +386,19 @@ void Voice::beginRender(int n)
     }
 }
 
+bool Voice::heldOver(const Envelope& envelope, int n, float& value)
+{
+    if (envelope.heldSamples < n) return false;
+    value = envelope.heldValue;
+    return true;
+}
+
+const float* Voice::amplitude() const
+{
+    return dest.isWritten(ModDestination::Amp) ? dest.buffer(ModDestination::Amp)
+                                               : stackLeader().ampEnv.output.out;
+}
+
 void Voice::finishRender(int n, float* first, float* second)
 {
     SynthEngine& e = *engine;
@@ -303,7 +415,7 @@ void Voice::finishRender(int n, float* first, float* second)
         cutoff.value += record.cutoffKeyscale;
         e.filterBank.addVoice(n, osc[0].output.out, &filterState, cutoff, record.cutoff2,
                               record.resonance, record.resonance2, record.filterMix, record.pan,
-                              dest.buffer(ModDestination::Amp), first, second);
+                              amplitude(), first, second);
     }
 
     if (dest.isWritten(ModDestination::Multi1Speed))
@@ -324,79 +436,170 @@ void Voice::finishRender(int n, float* first, float* second)
 // same products and sums, in the same order, as mixPartsOf. Only raw
 // intrinsics below the target switch (an inline helper of a header built
 // here for AVX2 could stand in for its baseline copy elsewhere), and no
-// FMA, so that every product is rounded before it is added.
+// FMA, so that every product is rounded before it is added. Every shuffle
+// stays inside the 128-bit halves (one host sample's four lanes each), which
+// costs a cycle less than a crossing one.
 #include "dsp/Avx2TargetBegin.h"
 namespace
 {
-template <int Count>
-void mixPartsOfAvx2(int n, const Voice::MixPart* parts, const float* ringSource, float ringVolume,
-                    float* mix)
+// Mix samples at to at + 7, ring modulated by their ringSource samples
+// where Ring says so.
+template <bool Ring>
+inline __m256 ringModulatedAvx2(__m256 sum, const float* ringSource, int at, __m256 volume,
+                                __m256 dry)
 {
-    // A half-rate part's odd samples hold old contents: masked to +0.
-    const __m256 allLanes = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-    const __m256 evenLanes = _mm256_castsi256_ps(_mm256_setr_epi32(-1, 0, -1, 0, -1, 0, -1, 0));
-    __m256 keep[Count];
-    __m128 gain[Count];
-    for (int p = 0; p < Count; ++p)
+    if constexpr (!Ring) return sum;
+    const __m256 carrier =
+        _mm256_add_ps(_mm256_loadu_ps(ringSource + at), _mm256_set1_ps(1.000001f));
+    return _mm256_add_ps(
+        _mm256_mul_ps(_mm256_mul_ps(carrier, _mm256_add_ps(sum, _mm256_set1_ps(0.00001f))), volume),
+        _mm256_mul_ps(dry, sum));
+}
+
+// Host samples from on to n (fewer than four), one at a time.
+template <int Count>
+void mixTailAvx2(int from, int n, const Voice::MixPart* parts, const float* ringSource,
+                 float ringVolume, float* mix)
+{
+    const __m128 allLanes = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 evenLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
+    for (int i = from; i < n; ++i)
     {
-        keep[p] = parts[p].evenOnly ? evenLanes : allLanes;
-        gain[p] = _mm_set1_ps(parts[p].gain);
-    }
-    // Host samples 0 and 1, and 2 and 3, of four weights, each over its
-    // sample's four lanes.
-    const __m256i firstPair = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-    const __m256i secondPair = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
-    const __m256 ringVolume8 = _mm256_set1_ps(ringVolume);
-    const __m256 ringDry = _mm256_set1_ps(1.0f - ringVolume);
-    const __m256 ringLift = _mm256_set1_ps(1.000001f), sumLift = _mm256_set1_ps(0.00001f);
-    // Host samples i and i + 1 (or i alone, with half set to 1).
-    const auto finish = [&](int i, __m256 sum, bool half)
-    {
+        __m128 sum = _mm_setzero_ps();
+        for (int p = 0; p < Count; ++p)
+        {
+            const __m128 keep = parts[p].evenOnly ? evenLanes : allLanes;
+            const __m128 samples = _mm_and_ps(keep, _mm_loadu_ps(parts[p].samples + 4 * i));
+            sum = _mm_add_ps(sum,
+                             _mm_mul_ps(samples, _mm_set1_ps(parts[p].gain * parts[p].weight[i])));
+        }
         if (ringSource != nullptr)
         {
-            const __m256 source = half ? _mm256_castps128_ps256(_mm_loadu_ps(ringSource + 4 * i))
-                                       : _mm256_loadu_ps(ringSource + 4 * i);
-            const __m256 carrier = _mm256_add_ps(source, ringLift);
-            sum = _mm256_add_ps(
-                _mm256_mul_ps(_mm256_mul_ps(carrier, _mm256_add_ps(sum, sumLift)), ringVolume8),
-                _mm256_mul_ps(ringDry, sum));
+            const __m128 carrier =
+                _mm_add_ps(_mm_loadu_ps(ringSource + 4 * i), _mm_set1_ps(1.000001f));
+            sum = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(carrier, _mm_add_ps(sum, _mm_set1_ps(0.00001f))),
+                                        _mm_set1_ps(ringVolume)),
+                             _mm_mul_ps(_mm_set1_ps(1.0f - ringVolume), sum));
         }
-        if (half)
-            _mm_storeu_ps(mix + 4 * i, _mm256_castps256_ps128(sum));
-        else
-            _mm256_storeu_ps(mix + 4 * i, sum);
-    };
+        _mm_storeu_ps(mix + 4 * i, sum);
+    }
+}
+
+// Four host samples a step in two vectors. The four gain-weight products of
+// a part in one product over both halves, each half then spreads weight i
+// (first vector) and i + 2 (second) or i + 1 and i + 3 over its lanes. The
+// half-rate parts' odd samples are masked to +0 only when some part is at
+// half rate (Masked).
+template <int Count, bool Ring, bool Masked>
+void mixWholeAvx2(int n, const Voice::MixPart* parts, const float* ringSource, float ringVolume,
+                  float* mix)
+{
+    const __m256 allLanes = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    const __m256 evenLanes = _mm256_castsi256_ps(_mm256_setr_epi32(-1, 0, -1, 0, -1, 0, -1, 0));
+    // Held apart from parts: the stores into mix could otherwise stand for
+    // stores into them, and every step would load them again.
+    const float* samples[Count];
+    const float* weight[Count];
+    __m256 gain[Count], keep[Count];
+    for (int p = 0; p < Count; ++p)
+    {
+        samples[p] = parts[p].samples;
+        weight[p] = parts[p].weight;
+        gain[p] = _mm256_set1_ps(parts[p].gain);
+        keep[p] = parts[p].evenOnly ? evenLanes : allLanes;
+    }
+    const __m256i firstPair = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i secondPair = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    const __m256 volume = _mm256_set1_ps(ringVolume), dry = _mm256_set1_ps(1.0f - ringVolume);
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
         __m256 first = _mm256_setzero_ps(), second = _mm256_setzero_ps();
         for (int p = 0; p < Count; ++p)
         {
-            const __m256 weights = _mm256_castps128_ps256(
-                _mm_mul_ps(gain[p], _mm_loadu_ps(parts[p].weight + i)));
-            const float* samples = parts[p].samples + 4 * i;
-            first = _mm256_add_ps(
-                first, _mm256_mul_ps(_mm256_and_ps(keep[p], _mm256_loadu_ps(samples)),
-                                     _mm256_permutevar8x32_ps(weights, firstPair)));
-            second = _mm256_add_ps(
-                second, _mm256_mul_ps(_mm256_and_ps(keep[p], _mm256_loadu_ps(samples + 8)),
-                                      _mm256_permutevar8x32_ps(weights, secondPair)));
+            const __m256 weights = _mm256_mul_ps(
+                gain[p], _mm256_broadcast_ps(reinterpret_cast<const __m128*>(weight[p] + i)));
+            __m256 low = _mm256_loadu_ps(samples[p] + 4 * i);
+            __m256 high = _mm256_loadu_ps(samples[p] + 4 * i + 8);
+            if constexpr (Masked)
+            {
+                low = _mm256_and_ps(keep[p], low);
+                high = _mm256_and_ps(keep[p], high);
+            }
+            first =
+                _mm256_add_ps(first, _mm256_mul_ps(low, _mm256_permutevar_ps(weights, firstPair)));
+            second = _mm256_add_ps(second,
+                                   _mm256_mul_ps(high, _mm256_permutevar_ps(weights, secondPair)));
         }
-        finish(i, first, false);
-        finish(i + 2, second, false);
+        _mm256_storeu_ps(mix + 4 * i,
+                         ringModulatedAvx2<Ring>(first, ringSource, 4 * i, volume, dry));
+        _mm256_storeu_ps(mix + 4 * i + 8,
+                         ringModulatedAvx2<Ring>(second, ringSource, 4 * i + 8, volume, dry));
     }
-    for (; i < n; ++i)
+    mixTailAvx2<Count>(i, n, parts, ringSource, ringVolume, mix);
+}
+
+// Every part at half rate, no ring modulation: only the even samples are
+// worked, eight of them (four host samples) in one vector, and the odd
+// samples of the mix are stored as the +0 that their masked sum is (each
+// masked product is +-0, and +0 plus +-0 is +0).
+template <int Count> void mixEvenAvx2(int n, const Voice::MixPart* parts, float* mix)
+{
+    const float* samples[Count];
+    const float* weight[Count];
+    __m256 gain[Count];
+    for (int p = 0; p < Count; ++p)
+    {
+        samples[p] = parts[p].samples;
+        weight[p] = parts[p].weight;
+        gain[p] = _mm256_set1_ps(parts[p].gain);
+    }
+    // The even samples of host samples i and i + 2 in the low half, of
+    // i + 1 and i + 3 in the high half, two of each.
+    const __m256i spread = _mm256_setr_epi32(0, 0, 2, 2, 1, 1, 3, 3);
+    const __m256 zero = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
     {
         __m256 sum = _mm256_setzero_ps();
         for (int p = 0; p < Count; ++p)
         {
-            const __m256 samples = _mm256_castps128_ps256(_mm_loadu_ps(parts[p].samples + 4 * i));
-            const float weight = parts[p].gain * parts[p].weight[i];
-            sum = _mm256_add_ps(
-                sum, _mm256_mul_ps(_mm256_and_ps(keep[p], samples), _mm256_set1_ps(weight)));
+            const __m256 weights = _mm256_mul_ps(
+                gain[p], _mm256_broadcast_ps(reinterpret_cast<const __m128*>(weight[p] + i)));
+            const __m256 even =
+                _mm256_shuffle_ps(_mm256_loadu_ps(samples[p] + 4 * i),
+                                  _mm256_loadu_ps(samples[p] + 4 * i + 8), _MM_SHUFFLE(2, 0, 2, 0));
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(even, _mm256_permutevar_ps(weights, spread)));
         }
-        finish(i, sum, true);
+        _mm256_storeu_ps(mix + 4 * i, _mm256_unpacklo_ps(sum, zero));
+        _mm256_storeu_ps(mix + 4 * i + 8, _mm256_unpackhi_ps(sum, zero));
     }
+    mixTailAvx2<Count>(i, n, parts, nullptr, 0.0f, mix);
+}
+
+template <int Count>
+void mixPartsOfAvx2(int n, const Voice::MixPart* parts, const float* ringSource, float ringVolume,
+                    float* mix)
+{
+    bool someHalf = false, allHalf = true;
+    for (int p = 0; p < Count; ++p)
+    {
+        someHalf = someHalf || parts[p].evenOnly;
+        allHalf = allHalf && parts[p].evenOnly;
+    }
+    if (ringSource != nullptr)
+    {
+        if (someHalf)
+            mixWholeAvx2<Count, true, true>(n, parts, ringSource, ringVolume, mix);
+        else
+            mixWholeAvx2<Count, true, false>(n, parts, ringSource, ringVolume, mix);
+    }
+    else if (allHalf)
+        mixEvenAvx2<Count>(n, parts, mix);
+    else if (someHalf)
+        mixWholeAvx2<Count, false, true>(n, parts, nullptr, ringVolume, mix);
+    else
+        mixWholeAvx2<Count, false, false>(n, parts, nullptr, ringVolume, mix);
 }
 
 void mixPartsAvx2(int n, const Voice::MixPart* parts, int count, const float* ringSource,

@@ -59,10 +59,14 @@ struct Voice
     // samples into the two mix buffers through the engine's filter bank.
     // The modulation sources the eight slots read.
     static void sourcesInUse(const SynthEngine& e, uint8_t* used);
-    // How far apart the samples of a source are that its slots read: the
-    // filter bank's control step when every slot drives a filter bank input
-    // (read only at those steps), else 1.
-    static int samplesApartRead(const SynthEngine& e, ModSource source);
+    // The host samples at which oscillator o's next render of n samples
+    // reads its modulation inputs (pitch, clone, FM depth): its block plan
+    // reads sample 0, each control step the sample its stretch starts on
+    // (a superset: also the last stretch's, which no step reads).
+    static void listOscillatorReads(const Oscillator& o, int n, ReadList& list);
+    // True, with the value, when the n samples of envelope's last block all
+    // hold one.
+    static bool heldOver(const Envelope& envelope, int n, float& value);
     // The envelopes this render plays, into list (at most three); a stack
     // follower plays none, it reads its leader's.
     int envelopesToRender(Envelope** list, const uint8_t* usedSource);
@@ -85,7 +89,9 @@ struct Voice
     // This voice's modulation destination buffers, written by its last
     // render (see ModDestinationWriter).
     ModBuffer modBuffers[kNumModDestinations];
-    ModDestinationWriter dest{modBuffers, 0};
+    // What modBuffers hold from earlier renders (see ModDestinationWriter).
+    HeldDestination heldDestinations[kNumModDestinations];
+    ModDestinationWriter dest{modBuffers, 0, heldDestinations};
     // The note's release: MultiEnvs that leave their loop on release do so,
     // and all three envelopes release.
     void release();
@@ -110,9 +116,29 @@ struct Voice
 
 private:
     // The eight slots, after the envelopes, smoothers and glide were written.
+    // The amplitude starts as the amplitude envelope: written as its held
+    // value when it holds one, else left unwritten; the "Amp" slots then
+    // scale that, and a destination still unwritten at the end is read as
+    // the envelope itself (amplitude()).
     void applyModSlots(ModDestinationWriter& dest);
+    // The voice's amplitude of this render: the "Amp" destination.
+    const float* amplitude() const;
     // The three oscillator outputs, weighted by the pad, into osc[0].output.
     void mixOscillators(int n);
+
+    // The samples this n-sample render's readers read of a destination (or
+    // of a source a slot reads only through the first sample), null for
+    // every sample; the list is made at the first ask of a render.
+    const ReadList* readsOf(ModDestination d, int n);
+    // The samples of source the slots read, into list.
+    void listSourceReads(const SynthEngine& e, ModSource source, int n, ReadList& list);
+
+    ReadList filterReads; // the filter bank's control steps of filterReadsFor samples
+    int filterReadsFor = -1;
+    ReadList oscillatorReads[3];      // each oscillator's reads
+    ReadList pitchReads;              // all three oscillators' reads
+    ReadList firstSampleOnly{1, {0}}; // sample 0
+    uint8_t listsMade = 0;            // the lists readsOf made this render
 
     VoiceBlockParams oscRecord[3];
     bool oscRuns[3] = {};

@@ -155,13 +155,15 @@ namespace
 // against the sum worked out sample by sample: one to three parts, full and
 // half rate (the odd samples of a half-rate part hold junk that must not
 // leak in), with and without the ring modulation, for lengths that leave
-// every remainder of four.
+// every remainder of four. Negative gains make the masked products -0,
+// which the sum from +0 still turns into +0.
 struct MixCase
 {
     const char* name;
     int parts;
     bool halfRate[3];
     bool ring;
+    bool negativeGains = false;
 };
 
 const MixCase kMixCases[] = {
@@ -171,6 +173,12 @@ const MixCase kMixCases[] = {
     {"ThreeMixedRates", 3, {true, false, true}, false},
     {"TwoRingModulated", 2, {false, false}, true},
     {"ThreeHalfRateRingModulated", 3, {true, true, true}, true},
+    {"ThreeFullRate", 3, {false, false, false}, false},
+    {"TwoHalfRate", 2, {true, true}, false},
+    {"ThreeHalfRate", 3, {true, true, true}, false},
+    {"ThreeHalfRateNegativeGains", 3, {true, true, true}, false, true},
+    {"ThreeFullRateRingModulated", 3, {false, false, false}, true},
+    {"ThreeMixedRatesNegativeGains", 3, {false, true, false}, false, true},
 };
 
 // The mix as the voice defines it, one host sample and one lane at a time.
@@ -217,7 +225,8 @@ void expectTheSampleBySampleSum(const MixCase& c)
                                 : static_cast<float>(std::sin(0.37 * i + p));
         for (int i = 0; i < kMost; ++i)
             weights[p][i] = static_cast<float>(0.3 + 0.2 * std::cos(0.11 * i * (p + 1)));
-        parts[p] = {samples[p].data(), weights[p].data(), 0.55f + 0.7f * p, c.halfRate[p]};
+        const float gain = (c.negativeGains ? -1.0f : 1.0f) * (0.55f + 0.7f * p);
+        parts[p] = {samples[p].data(), weights[p].data(), gain, c.halfRate[p]};
     }
     for (int i = 0; i < 4 * kMost; ++i)
         ring[i] = static_cast<float>(std::sin(0.05 * i));
