@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ struct PathCase
     // that its next design, inside the block, changes its coefficients
     // clearly (a new rate moves its fixed cutoff with it, changing them by
     // a rounding at most).
-    int resonanceChangeBlock = -1;
+    int resonanceChangeBlock;
 };
 
 std::vector<float> signal(int n, double level, int seed)
@@ -85,7 +86,11 @@ TEST_P(DistortPairPaths, EachChannelAsItsOwnCall)
             ASSERT_EQ(a, wantA) << "block " << block;
             ASSERT_EQ(b, wantB) << "block " << block;
             auto work = [n](const FX_Distort& d)
-            { return std::vector<float>(d.work.data, d.work.data + n); };
+            {
+                std::vector<float> held(n);
+                std::copy(d.work.data, d.work.data + n, held.begin());
+                return held;
+            };
             ASSERT_EQ(work(pairA), work(aloneA)) << "block " << block;
             ASSERT_EQ(work(pairB), work(aloneB)) << "block " << block;
             tone += c.toneStep;
@@ -96,12 +101,12 @@ TEST_P(DistortPairPaths, EachChannelAsItsOwnCall)
 INSTANTIATE_TEST_SUITE_P(
     Blocks, DistortPairPaths,
     ::testing::Values(
-        PathCase{"FullBlocks", {1024, 1024, 1024, 1024}, 0.05, 0.6f, 0.0f, -1},
-        PathCase{"ShorterThanTheStages", {1, 2, 3, 4, 5, 1, 3}, 0.5, 0.6f, 0.0f, -1},
-        PathCase{"EndingBetweenDesigns", {63, 64, 65, 127, 1021, 7, 130}, 0.5, 0.3f, 0.0f, -1},
-        PathCase{"RateChangeDesignsInsideABlock", {100, 1000, 1000, 1000}, 0.5, 0.6f, 0.0f, 1},
+        PathCase{"FullBlocks", {1024, 1024, 1024, 1024}, 0.05, 0.6f, 0.0f, -1, -1},
+        PathCase{"ShorterThanTheStages", {1, 2, 3, 4, 5, 1, 3}, 0.5, 0.6f, 0.0f, -1, -1},
+        PathCase{"EndingBetweenDesigns", {63, 64, 65, 127, 1021, 7, 130}, 0.5, 0.3f, 0.0f, -1, -1},
+        PathCase{"RateChangeDesignsInsideABlock", {100, 1000, 1000, 1000}, 0.5, 0.6f, 0.0f, 1, -1},
         PathCase{"NewCoefficientsInsideABlock", {100, 1000, 1000}, 0.5, 0.6f, 0.0f, -1, 1},
-        PathCase{"ToneMovesEveryBlock", {512, 512, 512, 512, 512}, 0.5, 0.0f, 0.25f, -1},
-        PathCase{"Silence", {1024, 1024, 1024}, 0.0, 0.5f, 0.0f, -1},
-        PathCase{"HotSignal", {1024, 333, 1024}, 30.0, 0.9f, 0.0f, -1}),
+        PathCase{"ToneMovesEveryBlock", {512, 512, 512, 512, 512}, 0.5, 0.0f, 0.25f, -1, -1},
+        PathCase{"Silence", {1024, 1024, 1024}, 0.0, 0.5f, 0.0f, -1, -1},
+        PathCase{"HotSignal", {1024, 333, 1024}, 30.0, 0.9f, 0.0f, -1, -1}),
     [](const auto& info) { return info.param.name; });
