@@ -266,7 +266,8 @@ void FX_Distort::shapeInto(float* buffer, int count, const Shape& shape) const
         // std::clamp(v, lo, hi) exactly, not-a-number included.
         const Float4 g4 = splat(g), post4 = splat(post), tenth = splat(0.1f);
         const Float4 high = splat(kClip), low = splat(-kClip);
-        int i = 0;
+        int i =
+            activeSimdPath() == SimdPath::Avx2 ? shapeAvx2(w, buffer, count, g, post, kClip) : 0;
         for (; i + 4 <= count; i += 4)
         {
             const Float4 z = max4(low, min4(high, loadUnaligned(w + i) * g4));

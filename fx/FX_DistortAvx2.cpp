@@ -182,4 +182,22 @@ void runBandToneAvx2(BandToneLanes& lanes, const float* first, const float* seco
     pipe.keep(lanes);
 }
 
+int shapeAvx2(const float* work, float* out, int count, float gain, float post, float clip)
+{
+    // max(lo, min(hi, v)) is std::clamp(v, lo, hi) exactly, not-a-number
+    // included, as in the four-lane loop.
+    const __m256 g = _mm256_set1_ps(gain), p = _mm256_set1_ps(post);
+    const __m256 tenth = _mm256_set1_ps(0.1f), high = _mm256_set1_ps(clip),
+                 low = _mm256_set1_ps(-clip);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256 z =
+            _mm256_max_ps(low, _mm256_min_ps(high, _mm256_mul_ps(_mm256_loadu_ps(work + i), g)));
+        const __m256 cube = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(tenth, z), z), z);
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_sub_ps(z, cube), p));
+    }
+    return i;
+}
+
 #include "dsp/Avx2TargetEnd.h"

@@ -36,3 +36,9 @@ struct BandToneLanes
 // that would work on a sample outside the block keep their states.
 void runBandToneAvx2(BandToneLanes& lanes, const float* first, const float* second, float* outFirst,
                      float* outSecond, int from, int to, int count);
+
+// The distortion's shaper without crush or fold (the clip at +-clip and the
+// cubic, as FX_Distort::shapeInto's four-lane loop), eight samples at a
+// time on AVX2 over the longest multiple of eight of count; returns how
+// many it did.
+int shapeAvx2(const float* work, float* out, int count, float gain, float post, float clip);

@@ -3,7 +3,8 @@
 // last) against each channel's own single-channel call, bit for bit: blocks
 // shorter than the stages' depth, blocks that end between band-limit
 // designs, a rate change whose new design lands inside a block, a tone that
-// moves, silence and a hot signal. The work buffers (band limit and tone
+// moves, silence and a hot signal; and the two paths' outputs (their
+// shapers differ in width) against each other. The work buffers (band limit and tone
 // EQ, before the shaper) are compared too: the shaper's clip would hide a
 // difference in most samples.
 #include "dsp/Globals.h"
@@ -55,6 +56,8 @@ protected:
 TEST_P(DistortPairPaths, EachChannelAsItsOwnCall)
 {
     const PathCase& c = GetParam();
+    // Each path's outputs, which must agree too: the paths' shapers differ.
+    std::vector<std::vector<float>> outputs[2];
     for (SimdPath path : {SimdPath::Sse2, SimdPath::Avx2})
     {
         if (!setSimdPath(path)) continue; // this CPU has no AVX2
@@ -93,8 +96,14 @@ TEST_P(DistortPairPaths, EachChannelAsItsOwnCall)
             };
             ASSERT_EQ(work(pairA), work(aloneA)) << "block " << block;
             ASSERT_EQ(work(pairB), work(aloneB)) << "block " << block;
+            outputs[path == SimdPath::Avx2].push_back(a);
+            outputs[path == SimdPath::Avx2].push_back(b);
             tone += c.toneStep;
         }
+    }
+    if (!outputs[1].empty())
+    {
+        EXPECT_EQ(outputs[0], outputs[1]) << "SSE2 and AVX2 differ";
     }
 }
 
