@@ -18,11 +18,6 @@ const float formantTable[kFormantSets][kFormantsPerVowel][kFormantVowels] = {
 
 const int formantVowelPairs[3][2] = {{0, 3}, {7, 9}, {1, 4}};
 
-namespace
-{
-constexpr double kResonanceFactor[kFormantsPerVowel] = {0.5, 0.72, 0.8};
-} // namespace
-
 void VoiceFilterBank::setFormantCoefficients(int lane, int steps, const ModInput& cutoff,
                                              const ModInput& cutoff2, const ModInput& resonance,
                                              const ModInput& resonance2)
@@ -31,9 +26,12 @@ void VoiceFilterBank::setFormantCoefficients(int lane, int steps, const ModInput
                            : mode > kFilterFormant3 ? kFilterFormant3
                                                     : mode) -
                           kFilterFormant1;
-    const int a = formantVowelPairs[pairIndex][0];
-    const int b = formantVowelPairs[pairIndex][1];
     const auto& set = formantTable[linked != 0 ? 1 : 0];
+    for (int i = 0; i < kFormantsPerVowel; ++i)
+    {
+        formantFirst[i][lane] = set[i][formantVowelPairs[pairIndex][0]];
+        formantSecond[i][lane] = set[i][formantVowelPairs[pairIndex][1]];
+    }
     // The frequency scales of all steps at once; without modulation, one.
     float scales[kMaxSteps];
     const int scaleSteps = cutoff2.mod != nullptr ? steps : 1;
@@ -44,21 +42,17 @@ void VoiceFilterBank::setFormantCoefficients(int lane, int steps, const ModInput
         scales[k] = 4.0f * y - 2.0f;
     }
     fastExp2Run(scales, scaleSteps);
+    // The cutoffs (lo + (hi - lo) morph with lo and hi the two vowels'
+    // frequencies, scaled and shifted) and resonances are worked out with
+    // the designs (dsp/VoiceFilterBankDesign.h).
     for (int k = 0; k < steps; ++k)
     {
         const int at = kFilterBankControlStep * k;
-        const float x0 = modInputAt(cutoff, at);
-        const double x = x0 > 0.0f ? x0 : 0.0f;
-        const double r = modInputAt(resonance, at);
-        const double scale = scales[cutoff2.mod != nullptr ? k : 0];
-        const double shift = 800.0 * modInputAt(resonance2, at) - 400.0;
-        for (int i = 0; i < kFormantsPerVowel; ++i)
-        {
-            const double lo = scale * set[i][a] + shift;
-            const double hi = scale * set[i][b] + shift;
-            const int index = kFilterBankLanes * k + lane;
-            designCutoff[i][index] = lo + (hi - lo) * x;
-            designResonance[i][index] = r * kResonanceFactor[i];
-        }
+        const int index = kFilterBankLanes * k + lane;
+        const float x = modInputAt(cutoff, at);
+        formantMorph[index] = x > 0.0f ? x : 0.0f;
+        formantScale[index] = scales[cutoff2.mod != nullptr ? k : 0];
+        formantShift[index] = modInputAt(resonance2, at);
+        formantSharpness[index] = modInputAt(resonance, at);
     }
 }

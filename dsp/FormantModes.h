@@ -13,5 +13,8 @@ constexpr int kFormantVowels = 10;
 // Formant frequencies in Hz by set (A, B), formant (F1..F3) and vowel.
 extern const float formantTable[kFormantSets][kFormantsPerVowel][kFormantVowels];
 
+// Each formant's resonance as a share of the sharpness (resonance).
+constexpr double kFormantResonance[kFormantsPerVowel] = {0.5, 0.72, 0.8};
+
 // The vowel pair (a, b) of filter modes 4, 5 and 6.
 extern const int formantVowelPairs[3][2];

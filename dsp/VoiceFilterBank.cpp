@@ -4,6 +4,8 @@
 #include "dsp/VoiceFilterBank.h"
 #include "dsp/SafeMath.h"
 #include "dsp/VoiceFilterLanes.h"
+#define QM_VOICE_FILTER_DESIGN_KERNELS
+#include "dsp/VoiceFilterBankDesign.h"
 
 #include "dsp/Globals.h"
 #include "dsp/Tables.h"
@@ -68,82 +70,45 @@ DriveConstants driveConstants(int driveMode, double d)
     }
 }
 
-// The tuning runs on one design (double) or two side by side (__m128d), with
-// the same operations in each lane.
-template <class D> D allOf(double x);
-template <> double allOf<double>(double x)
+// One design: the scalar meaning of the lane operations the designs use.
+struct OneDesign
 {
-    return x;
-}
-template <> __m128d allOf<__m128d>(double x)
-{
-    return _mm_set1_pd(x);
-}
-double lessOf(double a, double b)
-{
-    return a < b ? a : b;
-}
-__m128d lessOf(__m128d a, __m128d b)
-{
-    return _mm_min_pd(a, b); // a < b ? a : b
-}
-double greaterOf(double a, double b)
-{
-    return a > b ? a : b;
-}
-__m128d greaterOf(__m128d a, __m128d b)
-{
-    return _mm_max_pd(a, b); // a > b ? a : b
-}
+    using V = double;
+    static V set(double x) { return x; }
+    static V min(V a, V b) { return a < b ? a : b; }
+    static V max(V a, V b) { return a > b ? a : b; }
+};
 
-// The angle pi fc / (4 gSampleRate) of a cutoff limited to 24 .. 0.4
-// gSampleRate, at most pi / 4.
-template <class D> D cutoffAngle(D fc, double sampleRate)
+// Two designs side by side on SSE2.
+struct DesignPairs
 {
-    fc = lessOf(fc, allOf<D>(0.4 * sampleRate));
-    fc = greaterOf(fc, allOf<D>(24.0));
-    const D ratio = fc / allOf<D>(4.0 * sampleRate);
-    return allOf<D>(std::numbers::pi) * lessOf(ratio, allOf<D>(0.25));
-}
-
-// sin x for the angles a design meets, 0 .. pi / 10 (a cutoff up to 0.4 of
-// the host rate at four times that rate), by its Taylor series to x^13: the
-// first term left out, x^15 / 15!, stays below 1e-19 there, far inside the
-// rounding of a double, so the coefficients, rounded to float, come out as
-// std::sin gives them.
-constexpr double kSeriesTop = 0.32; // the series' range, just above pi / 10
-template <class D> D sineSeries(D x)
-{
-    const D x2 = x * x;
-    const auto c = [](double v) { return allOf<D>(v); };
-    return x + x * x2 *
-                   (c(-1.0 / 6.0) +
-                    x2 * (c(1.0 / 120.0) +
-                          x2 * (c(-1.0 / 5040.0) +
-                                x2 * (c(1.0 / 362880.0) +
-                                      x2 * (c(-1.0 / 39916800.0) + x2 * c(1.0 / 6227020800.0))))));
-}
-
-// Other angles go to std::sin.
-double sineOfAngle(double x)
-{
-    return x >= 0.0 && x <= kSeriesTop ? sineSeries(x) : std::sin(x);
-}
-
-// The frequency coefficient 2 sin x, at least 0.001.
-template <class D> D frequencyCoefficient(D sine)
-{
-    return greaterOf(allOf<D>(2.0) * sine, allOf<D>(0.001));
-}
-
-// q from f and the damping limit: the least of 1.8, the stability bound and
-// the limit. Neither bound can be not-a-number (f is at least 0.001, the
-// resonance within its range), so plain compares give what std::fmin gives.
-template <class D> D dampingOf(D f, D limit)
-{
-    const D stability = allOf<D>(1.8) / f - f / allOf<D>(2.0);
-    return lessOf(limit, lessOf(stability, allOf<D>(1.8)));
-}
+    static constexpr int width = 2;
+    using V = __m128d;
+    static V set(double x) { return _mm_set1_pd(x); }
+    static V load(const double* p) { return _mm_loadu_pd(p); }
+    static void store(double* p, V a) { _mm_storeu_pd(p, a); }
+    static V loadFloats(const float* p) // (double) p[0], p[1]
+    {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    }
+    static void storeFloats(float* p, V a) // (float) of each lane
+    {
+        _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtpd_ps(a));
+    }
+    static V roundToFloat(V a) { return _mm_cvtps_pd(_mm_cvtpd_ps(a)); } // (double)(float)a
+    static V min(V a, V b) { return _mm_min_pd(a, b); }                  // a < b ? a : b
+    static V max(V a, V b) { return _mm_max_pd(a, b); }                  // a > b ? a : b
+    static V greaterThan(V a, V b) { return _mm_cmpgt_pd(a, b); }
+    static V greaterEqual(V a, V b) { return _mm_cmpge_pd(a, b); }
+    static V lessEqual(V a, V b) { return _mm_cmple_pd(a, b); }
+    static V notEqual(V a, V b) { return _mm_cmpneq_pd(a, b); }
+    static V both(V a, V b) { return _mm_and_pd(a, b); }
+    static V select(V mask, V a, V b) // mask ? a : b
+    {
+        return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+    }
+    static int maskBits(V mask) { return _mm_movemask_pd(mask); }
+};
 
 // The pre-filter's frequency coefficient and damping.
 const float kPreFilterFreq = static_cast<float>(2.0 * std::sin(std::numbers::pi * 0.05));
@@ -155,33 +120,71 @@ void tuneStateVariable(double fc, double r, float& f, float& q)
     StateVariableTuner().tune(fc, r, f, q);
 }
 
+double designSine(double x)
+{
+    return x >= 0.0 && x <= kSeriesTop ? sineSeries<OneDesign>(x) : std::sin(x);
+}
+
 void StateVariableTuner::tune(double fc, double r, float& f, float& q)
 {
-    f = static_cast<float>(frequencyCoefficient(sineOfAngle(cutoffAngle(fc, gSampleRate))));
-    q = static_cast<float>(dampingOf(static_cast<double>(f), limit(resonance(r, f))));
+    f = static_cast<float>(
+        frequencyCoefficient<OneDesign>(designSine(cutoffAngle<OneDesign>(fc, gSampleRate))));
+    q = static_cast<float>(dampingOf<OneDesign>(static_cast<double>(f), limit(resonance(r, f))));
 }
 
 double StateVariableTuner::resonance(double r, float f)
 {
     r = r > 0.005 ? (r < 0.99 ? r : 0.99) : 0.005;
-    if (!(f > 0.6f)) return r;
-    // Near the top of the range the resonance is eased so that q stays stable.
-    if (f != lastEasedFreq)
-    {
-        lastEasedFreq = f;
-        lastEase = 0.6 + 0.4 * std::pow(1.0 - 1.0940918922424316 * (f - 0.6), 0.1);
-    }
-    return r * lastEase;
+    return f > 0.6f ? r * easing(f, lastEasedFreq, lastEase) : r;
 }
 
 double StateVariableTuner::limit(double r)
 {
-    if (r != lastResonance)
+    return dampingLimit(r, lastResonance, lastLimit);
+}
+
+double StateVariableTuner::easing(float f, float& lastFreq, double& lastEase)
+{
+    // Near the top of the range the resonance is eased so that q stays stable.
+    if (f != lastFreq)
     {
-        lastResonance = r;
+        lastFreq = f;
+        lastEase = 0.6 + 0.4 * std::pow(1.0 - 1.0940918922424316 * (f - 0.6), 0.1);
+    }
+    return lastEase;
+}
+
+double StateVariableTuner::dampingLimit(double r, double& lastR, double& lastLimit)
+{
+    if (r != lastR)
+    {
+        lastR = r;
         lastLimit = 1.8 * (1.0 - std::pow(r, 0.15));
     }
     return lastLimit;
+}
+
+double easedLaneResonance(VoiceFilterBank& bank, int section, int lane, double r, float f)
+{
+    if (!(f > 0.6f)) return r;
+    VoiceFilterBank::LaneTuning& t = bank.tuning[section];
+    return r * StateVariableTuner::easing(f, t.lastEasedFreq[lane], t.lastEase[lane]);
+}
+
+void updateLaneLimit(VoiceFilterBank& bank, int section, int lane, double r)
+{
+    VoiceFilterBank::LaneTuning& t = bank.tuning[section];
+    if (r == t.lastResonance[lane]) return;
+    // Voices that started together often share a modulated resonance: a
+    // lane that misses its own cache takes its neighbour's power when the
+    // two resonances are equal.
+    if (lane > 0 && r == t.lastResonance[lane - 1])
+    {
+        t.lastResonance[lane] = r;
+        t.lastLimit[lane] = t.lastLimit[lane - 1];
+        return;
+    }
+    StateVariableTuner::dampingLimit(r, t.lastResonance[lane], t.lastLimit[lane]);
 }
 
 void fastExp2Run(float* x, int n)
@@ -208,66 +211,6 @@ void fastExp2Run(float* x, int n)
         x[i] = fastExp2(x[i]);
 }
 
-void VoiceFilterBank::designSteps(int sections, int steps)
-{
-    // Lanes in pairs; a partner past the last voice is designed too, from
-    // whatever its lane last held, so that every lane's q stays finite.
-    const int lanes = lanesFilled + (lanesFilled & 1);
-    const double sampleRate = gSampleRate;
-    for (int s = 0; s < sections; ++s)
-    {
-        // The frequency coefficients first, then each lane's powers (the
-        // resonance is replaced by its damping limit), then the dampings:
-        // each run of independent designs can overlap.
-        for (int k = 0; k < steps; ++k)
-            for (int lane = 0; lane < lanes; lane += 2)
-            {
-                const int at = kFilterBankLanes * k + lane;
-                const __m128d angle = cutoffAngle(_mm_loadu_pd(designCutoff[s] + at), sampleRate);
-                __m128d sine = sineSeries(angle);
-                const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(angle, _mm_setzero_pd()),
-                                                   _mm_cmple_pd(angle, _mm_set1_pd(kSeriesTop)));
-                if (_mm_movemask_pd(inRange) != 0x3)
-                {
-                    alignas(16) double x[2];
-                    _mm_store_pd(x, angle);
-                    sine = _mm_setr_pd(sineOfAngle(x[0]), sineOfAngle(x[1]));
-                }
-                _mm_storel_pi(reinterpret_cast<__m64*>(stageFreq[s] + at),
-                              _mm_cvtpd_ps(frequencyCoefficient(sine)));
-            }
-        // Voices that started together often share a modulated resonance:
-        // a lane whose resonance misses its own cache takes its neighbour's
-        // power when the two resonances are equal.
-        for (int k = 0; k < steps; ++k)
-            for (int lane = 0; lane < lanes; ++lane)
-            {
-                StateVariableTuner& t = tuner[s][lane];
-                const int at = kFilterBankLanes * k + lane;
-                const double r = t.resonance(designResonance[s][at], stageFreq[s][at]);
-                if (lane > 0 && r != t.lastResonance)
-                {
-                    const StateVariableTuner& before = tuner[s][lane - 1];
-                    if (r == before.lastResonance)
-                    {
-                        t.lastResonance = r;
-                        t.lastLimit = before.lastLimit;
-                    }
-                }
-                designResonance[s][at] = t.limit(r);
-            }
-        for (int k = 0; k < steps; ++k)
-            for (int lane = 0; lane < lanes; lane += 2)
-            {
-                const int at = kFilterBankLanes * k + lane;
-                const __m128d f = _mm_cvtps_pd(_mm_castsi128_ps(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stageFreq[s] + at))));
-                _mm_storel_pi(reinterpret_cast<__m64*>(stageDamp[s] + at),
-                              _mm_cvtpd_ps(dampingOf(f, _mm_loadu_pd(designResonance[s] + at))));
-            }
-    }
-}
-
 VoiceFilterBank::VoiceFilterBank() : batchLanes(pathLanes())
 {
     storage.allocate(kStorage);
@@ -289,6 +232,14 @@ VoiceFilterBank::VoiceFilterBank() : batchLanes(pathLanes())
     {
         laneInput[lane] = silentInput;
         laneAmp[lane] = silentAmp;
+        for (LaneTuning& t : tuning)
+        {
+            const StateVariableTuner fresh;
+            t.lastResonance[lane] = fresh.lastResonance;
+            t.lastLimit[lane] = fresh.lastLimit;
+            t.lastEase[lane] = fresh.lastEase;
+            t.lastEasedFreq[lane] = fresh.lastEasedFreq;
+        }
     }
     for (int s = 0; s < 3; ++s)
     {
@@ -409,8 +360,13 @@ void VoiceFilterBank::process(int count, float* outFirst, float* outSecond)
     FilterBatchSetup batch = setup;
     batch.ampOffset = kAmpOffset;
     batch.formants = mode > kFilterNotch;
-    designSteps(batch.formants ? 3 : 2,
-                (count + kFilterBankControlStep - 1) / kFilterBankControlStep);
+    const int steps = (count + kFilterBankControlStep - 1) / kFilterBankControlStep;
+    // Lanes in pairs; a partner past the last voice is designed too, from
+    // whatever its lane last held, so that every lane's q stays finite.
+    if (batchLanes == kFilterBankLanes)
+        designFilterStepsAvx2(*this, steps);
+    else
+        designSteps<DesignPairs>(*this, steps, lanesFilled + (lanesFilled & 1));
     if (batch.formants)
         batch.gain1 = drive;
     else
@@ -430,7 +386,7 @@ void VoiceFilterBank::process(int count, float* outFirst, float* outSecond)
         batch.variant =
             24 * stageMode(mode) + 6 * stageMode(mode2) + 3 * (parallel ? 1 : 0) + driveClass;
     }
-    if (lanesFilled > 4)
+    if (batchLanes == kFilterBankLanes)
         runFilterBatchAvx2(*this, batch, count, outFirst, outSecond);
     else
         runFilterBatchSse2(*this, batch, count, outFirst, outSecond);

@@ -73,7 +73,8 @@ void tuneStateVariable(double fc, double r, float& f, float& q);
 // The same tuning for a run of designs: the terms that need a power are
 // kept for their last argument, since between control steps the cutoff
 // moves far more often than the resonance does. The bank runs its designs
-// two lanes at a time with a tuner per lane (the caches alone differ).
+// several lanes at a time with these caches per lane
+// (VoiceFilterBank::tuning, dsp/VoiceFilterBankDesign.h).
 struct StateVariableTuner
 {
     double lastResonance = -1.0; // no resonance after the limits equals it
@@ -86,6 +87,11 @@ struct StateVariableTuner
     // so that q stays stable; and the damping limit 1.8 (1 - r^0.15).
     double resonance(double r, float f);
     double limit(double r);
+
+    // The easing factor of r for f above 0.6, kept for the last f.
+    static double easing(float f, float& lastFreq, double& lastEase);
+    // The damping limit, kept for the last r.
+    static double dampingLimit(double r, double& lastR, double& lastLimit);
 };
 
 // What a batch's loop needs besides the bank, worked out once per batch.
@@ -128,13 +134,32 @@ struct VoiceFilterBank
     float* mixFirst;  // 1 - m of the stage morph, per step
     float* mixSecond; // m
     float* panGain;   // 2p, per step
-    // Each section's (stage 1 and 2, or formant 1 to 3) cutoff in Hz and
-    // resonance per step, designed for all lanes when the batch runs.
+    // The state-variable stages' cutoffs in Hz and resonances per step,
+    // designed for all lanes when the batch runs; while designing, each
+    // section's cutoff is replaced by its angle and its resonance by its
+    // damping limit.
     static constexpr int kMaxSteps =
         (kFilterBankMaxBlock + kFilterBankControlStep - 1) / kFilterBankControlStep;
     double designCutoff[3][kFilterBankLanes * kMaxSteps] = {};
     double designResonance[3][kFilterBankLanes * kMaxSteps] = {};
-    StateVariableTuner tuner[3][kFilterBankLanes]; // by section and lane
+    // The formant family's inputs per step (dsp/FormantModes.h): the morph
+    // (at least 0), the frequency scale, the shift's input and the sharpness;
+    // and each lane's two vowels' frequencies of formants 1 to 3.
+    float formantMorph[kFilterBankLanes * kMaxSteps] = {};
+    float formantScale[kFilterBankLanes * kMaxSteps] = {};
+    float formantShift[kFilterBankLanes * kMaxSteps] = {};
+    float formantSharpness[kFilterBankLanes * kMaxSteps] = {};
+    double formantFirst[3][kFilterBankLanes] = {};
+    double formantSecond[3][kFilterBankLanes] = {};
+    // StateVariableTuner's caches, by section and lane side by side.
+    struct LaneTuning
+    {
+        alignas(32) double lastResonance[kFilterBankLanes];
+        alignas(32) double lastLimit[kFilterBankLanes];
+        alignas(32) double lastEase[kFilterBankLanes];
+        float lastEasedFreq[kFilterBankLanes];
+    };
+    LaneTuning tuning[3];
 
     VoiceFilterBank();
     VoiceFilterBank(const VoiceFilterBank&) = delete;
@@ -161,9 +186,6 @@ struct VoiceFilterBank
                                 const ModInput& resonance2);
 
 private:
-    // The f and q of every step and taken lane of the first sections.
-    void designSteps(int sections, int steps);
-
     AlignedBuffer storage;
     // The constants of the last batch, kept while the drive settings stay
     // (they take powers of ten).

@@ -1,7 +1,8 @@
 // The voice filter bank's batch kernels, written once against a lane type L
 // (one voice per lane) and compiled by VoiceFilterLanesSse2.cpp (one lane,
-// for a batch of one voice, and four) and VoiceFilterLanesAvx2.cpp (eight),
-// each for its instruction set. Every lane runs the single-voice filter's
+// for a batch of one voice, and four) and VoiceFilterLanesAvx2.cpp (one,
+// four and eight, in the three-operand AVX encoding), each for its
+// instruction set. Every lane runs the single-voice filter's
 // float operations in the same order, so each voice comes out bit for bit
 // the same on every path and in every batch size.
 //
@@ -31,8 +32,9 @@ enum FilterDriveClass : int
 constexpr int kFilterDriveClasses = 3;
 constexpr int kStateVariableVariants = 4 * 4 * 2 * kFilterDriveClasses;
 
-// Runs the bank's current batch: lanes 1 (a lone voice) or 4 with SSE2, 8
-// with AVX2 (only where activeSimdPath() is SimdPath::Avx2).
+// Runs the bank's current batch: lanes 1 (a lone voice) or 4 with SSE2; with
+// AVX2 (only where activeSimdPath() is SimdPath::Avx2) 1, 4 or 8, by how
+// many voices it holds.
 void runFilterBatchSse2(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count,
                         float* outFirst, float* outSecond);
 void runFilterBatchAvx2(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count,
@@ -47,6 +49,35 @@ namespace
 {
 
 constexpr int kStepSamples = kOversampling * kFilterBankControlStep;
+
+// The narrow lane types both builds compile. Build is a tag of the
+// instruction set the including file compiles for, so that each build's
+// kernels carry a name of their own (the AVX2 build's names say "Avx2").
+
+// One voice: the scalar meaning of each four-lane operation.
+template <class Build> struct OneLane
+{
+    static constexpr int width = 1;
+    using V = float;
+
+    static V set(float x) { return x; }
+    static V load(const float* p) { return p[0]; }
+    static V loadUnaligned(const float* p) { return p[0]; }
+    static void store(float* p, V a) { p[0] = a; }
+    static void storeUnaligned(float* p, V a) { p[0] = a; }
+    static V min(V a, V b) { return a < b ? a : b; }
+    static V max(V a, V b) { return a > b ? a : b; }
+    static void transpose(V*) {}
+    // The amplitude of the piece's sample, from the host-rate row.
+    static V ampAt(const float* p) { return p[0]; }
+};
+
+template <class Build> struct FilterLanes4 : Lanes4
+{
+    static V min(V a, V b) { return _mm_min_ps(a, b); } // a < b ? a : b
+    // The four samples of a piece share one host sample's amplitude.
+    static V ampAt(const float* p) { return _mm_set1_ps(p[0]); }
+};
 
 // The three sections' states of all lanes, moved between the voices' memory
 // and these rows outside the loops (zero for an empty lane), once per batch.
@@ -215,6 +246,11 @@ template <class L, int Mode, int Mode2, bool Series, int Drive> struct StateVari
 // multiply and one add instead of five operations in a row. Their weighted
 // sum is shaped by z - 0.02 z^3, clipped just inside that curve's turning
 // points (+-4.0825), where it stops rising.
+// The formants' weights in the sum, the clip and the cubic of the shaper.
+constexpr float kFormantWeight[3] = {0.9f, 0.6f, 0.2f};
+constexpr float kFormantClip = 4.07f;
+constexpr float kFormantCubic = 0.02f;
+
 template <class L> struct FormantLoop
 {
     using V = typename L::V;
@@ -223,9 +259,10 @@ template <class L> struct FormantLoop
     V f0, f1, f2, keep0, keep1, keep2;
 
     FormantLoop(const LaneStates<L>& states, const FilterBatchSetup& c)
-        : gain(L::set(c.gain1)), one(L::set(1.0f)), weight0(L::set(0.9f)), weight1(L::set(0.6f)),
-          weight2(L::set(0.2f)), limitLow(L::set(-4.07f)), limitHigh(L::set(4.07f)),
-          cubic(L::set(0.02f))
+        : gain(L::set(c.gain1)), one(L::set(1.0f)), weight0(L::set(kFormantWeight[0])),
+          weight1(L::set(kFormantWeight[1])), weight2(L::set(kFormantWeight[2])),
+          limitLow(L::set(-kFormantClip)), limitHigh(L::set(kFormantClip)),
+          cubic(L::set(kFormantCubic))
     {
         low0 = L::load(states.low[0]);
         band0 = L::load(states.band[0]);
@@ -271,6 +308,72 @@ template <class L> struct FormantLoop
         const V z = L::min(L::max(sum, limitLow), limitHigh);
         return z - cubic * (z * z * z);
     }
+};
+
+// The formant loop for a lone voice: its three formants side by side in
+// one four-lane register (the fourth lane idle), each with FormantLoop's
+// operations in the same order.
+template <class Build> struct FormantVoiceLoop
+{
+    using V = float;
+    using Lane = OneLane<Build>;
+    float gain;
+    __m128 weights, one, f, keep, low, band;
+
+    FormantVoiceLoop(const LaneStates<Lane>& states, const FilterBatchSetup& c)
+        : gain(c.gain1),
+          weights(_mm_setr_ps(kFormantWeight[0], kFormantWeight[1], kFormantWeight[2], 0.0f)),
+          one(_mm_set1_ps(1.0f))
+    {
+        low = _mm_setr_ps(states.low[0][0], states.low[1][0], states.low[2][0], 0.0f);
+        band = _mm_setr_ps(states.band[0][0], states.band[1][0], states.band[2][0], 0.0f);
+    }
+
+    static constexpr int kSections = 3;
+    void store(LaneStates<Lane>& states) const
+    {
+        alignas(16) float lows[4], bands[4];
+        _mm_store_ps(lows, low);
+        _mm_store_ps(bands, band);
+        for (int section = 0; section < 3; ++section)
+        {
+            states.low[section][0] = lows[section];
+            states.band[section][0] = bands[section];
+        }
+    }
+
+    void beginStep(const VoiceFilterBank& bank, int k)
+    {
+        const int at = kFilterBankLanes * k;
+        f = _mm_setr_ps(bank.stageFreq[0][at], bank.stageFreq[1][at], bank.stageFreq[2][at], 0.0f);
+        const __m128 q =
+            _mm_setr_ps(bank.stageDamp[0][at], bank.stageDamp[1][at], bank.stageDamp[2][at], 0.0f);
+        keep = one - f * (q + f);
+    }
+
+    V operator()(V x)
+    {
+        const float in = x * gain;
+        const __m128 drive = f * (_mm_set1_ps(in) - low);
+        low = low + f * band;
+        band = band * keep + drive;
+        const __m128 weighted = weights * band;
+        const float sum =
+            (_mm_cvtss_f32(weighted) + _mm_cvtss_f32(_mm_shuffle_ps(weighted, weighted, 1))) +
+            _mm_cvtss_f32(_mm_movehl_ps(weighted, weighted));
+        const float z = Lane::min(Lane::max(sum, -kFormantClip), kFormantClip);
+        return z - kFormantCubic * (z * z * z);
+    }
+};
+
+// The formant loop a lane type runs: FormantLoop, or one made for it.
+template <class L> struct FormantLoopOf
+{
+    using Loop = FormantLoop<L>;
+};
+template <class Build> struct FormantLoopOf<OneLane<Build>>
+{
+    using Loop = FormantVoiceLoop<Build>;
 };
 
 // ---- the batch -------------------------------------------------------------
@@ -457,7 +560,7 @@ void runLanes(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count, f
     static constexpr std::array<BatchKernel<L>, kStateVariableVariants> kernels =
         stateVariableKernels<L>(std::make_index_sequence<kStateVariableVariants>());
     if (setup.formants)
-        runBatch<L, FormantLoop<L>>(bank, setup, count, outFirst, outSecond);
+        runBatch<L, typename FormantLoopOf<L>::Loop>(bank, setup, count, outFirst, outSecond);
     else
         kernels[setup.variant](bank, setup, count, outFirst, outSecond);
 }

@@ -1,10 +1,13 @@
-// The voice filter bank's batch kernels built for AVX2: up to eight voices
-// side by side. Everything the kernels include comes first, compiled for the
-// baseline (an inline function built here for AVX2 could stand in for the
-// baseline copy elsewhere); only the code after the target switch uses AVX2,
-// and no FMA, so that every product is rounded before it is added, as in the
-// baseline.
+// The voice filter bank's code built for AVX2: the batch kernels for up to
+// eight voices side by side and for the narrow batches (one voice, two to
+// four) in the three-operand encoding, which needs no register copies; and
+// the per-step designs four lanes at a time. Everything the kernels include
+// comes first, compiled for the baseline (an inline function built here for
+// AVX2 could stand in for the baseline copy elsewhere); only the code after
+// the target switch uses AVX2, and no FMA, so that every product is rounded
+// before it is added, as in the baseline.
 // This code runs only where activeSimdPath() says the CPU has AVX2.
+#include "dsp/FormantModes.h"
 #include "dsp/Globals.h"
 #include "dsp/Simd.h"
 #include "dsp/VoiceFilterBank.h"
@@ -12,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <immintrin.h>
+#include <numbers>
 #include <utility>
 
 #include "dsp/Avx2TargetBegin.h"
@@ -20,6 +24,10 @@
 
 namespace
 {
+struct Avx2Build
+{
+};
+
 struct FilterLanes8 : Lanes8
 {
     static V min(V a, V b) { return _mm256_min_ps(a, b); } // a < b ? a : b
@@ -37,10 +45,130 @@ struct FilterLanes8 : Lanes8
 #define QM_VOICE_FILTER_LANES_KERNELS
 #include "dsp/VoiceFilterLanes.h"
 
+namespace
+{
+using Lanes4Avx2 = FilterLanes4<Avx2Build>;
+
+// The formant family's loop (FormantLoop) for a batch of up to four voices,
+// with two formants in each eight-lane register: lanes 0-3 hold formant 1
+// of the four voices, lanes 4-7 formant 2, a four-lane register formant 3.
+// Each voice and formant gets FormantLoop's operations in the same order,
+// in two thirds of the instructions.
+struct FormantPairLoopAvx2
+{
+    using V = __m128;
+    using Pair = __m256;
+    V gain, weight2, limitLow, limitHigh, cubic, one;
+    Pair weight01, one01;
+    Pair low01, band01, f01, keep01;
+    V low2, band2, f2, keep2;
+
+    static Pair pairOf(V first, V second) { return _mm256_set_m128(second, first); }
+    static Pair loadPair(const float* first, const float* second)
+    {
+        return pairOf(_mm_load_ps(first), _mm_load_ps(second));
+    }
+
+    FormantPairLoopAvx2(const LaneStates<Lanes4Avx2>& states, const FilterBatchSetup& c)
+        : gain(_mm_set1_ps(c.gain1)), weight2(_mm_set1_ps(kFormantWeight[2])),
+          limitLow(_mm_set1_ps(-kFormantClip)), limitHigh(_mm_set1_ps(kFormantClip)),
+          cubic(_mm_set1_ps(kFormantCubic)), one(_mm_set1_ps(1.0f)),
+          weight01(pairOf(_mm_set1_ps(kFormantWeight[0]), _mm_set1_ps(kFormantWeight[1]))),
+          one01(_mm256_set1_ps(1.0f))
+    {
+        low01 = loadPair(states.low[0], states.low[1]);
+        band01 = loadPair(states.band[0], states.band[1]);
+        low2 = _mm_load_ps(states.low[2]);
+        band2 = _mm_load_ps(states.band[2]);
+    }
+
+    static constexpr int kSections = 3;
+    void store(LaneStates<Lanes4Avx2>& states) const
+    {
+        _mm_store_ps(states.low[0], _mm256_castps256_ps128(low01));
+        _mm_store_ps(states.low[1], _mm256_extractf128_ps(low01, 1));
+        _mm_store_ps(states.band[0], _mm256_castps256_ps128(band01));
+        _mm_store_ps(states.band[1], _mm256_extractf128_ps(band01, 1));
+        _mm_store_ps(states.low[2], low2);
+        _mm_store_ps(states.band[2], band2);
+    }
+
+    void beginStep(const VoiceFilterBank& bank, int k)
+    {
+        const int at = kFilterBankLanes * k;
+        f01 = pairOf(_mm_loadu_ps(bank.stageFreq[0] + at), _mm_loadu_ps(bank.stageFreq[1] + at));
+        f2 = _mm_loadu_ps(bank.stageFreq[2] + at);
+        const Pair q01 =
+            pairOf(_mm_loadu_ps(bank.stageDamp[0] + at), _mm_loadu_ps(bank.stageDamp[1] + at));
+        keep01 = one01 - f01 * (q01 + f01);
+        keep2 = one - f2 * (_mm_loadu_ps(bank.stageDamp[2] + at) + f2);
+    }
+
+    V operator()(V x)
+    {
+        const V in = x * gain;
+        const Pair drive01 = f01 * (pairOf(in, in) - low01);
+        const V drive2 = f2 * (in - low2);
+        low01 = low01 + f01 * band01;
+        low2 = low2 + f2 * band2;
+        band01 = band01 * keep01 + drive01;
+        band2 = band2 * keep2 + drive2;
+        const Pair weighted01 = weight01 * band01;
+        const V sum = (_mm256_castps256_ps128(weighted01) + _mm256_extractf128_ps(weighted01, 1)) +
+                      weight2 * band2;
+        const V z = _mm_min_ps(_mm_max_ps(sum, limitLow), limitHigh);
+        return z - cubic * (z * z * z);
+    }
+};
+
+template <> struct FormantLoopOf<Lanes4Avx2>
+{
+    using Loop = FormantPairLoopAvx2;
+};
+
+// Four designs side by side, as DesignPairs in VoiceFilterBank.cpp.
+struct DesignLanesAvx2
+{
+    static constexpr int width = 4;
+    using V = __m256d;
+    static V set(double x) { return _mm256_set1_pd(x); }
+    static V load(const double* p) { return _mm256_loadu_pd(p); }
+    static void store(double* p, V a) { _mm256_storeu_pd(p, a); }
+    static V loadFloats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+    static void storeFloats(float* p, V a) { _mm_storeu_ps(p, _mm256_cvtpd_ps(a)); }
+    static V roundToFloat(V a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
+    static V min(V a, V b) { return _mm256_min_pd(a, b); } // a < b ? a : b
+    static V max(V a, V b) { return _mm256_max_pd(a, b); } // a > b ? a : b
+    static V greaterThan(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OS); }
+    static V greaterEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GE_OS); }
+    static V lessEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LE_OS); }
+    static V notEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
+    static V both(V a, V b) { return _mm256_and_pd(a, b); }
+    // mask ? a : b, by each lane's sign bit (a comparison sets all bits).
+    static V select(V mask, V a, V b) { return _mm256_blendv_pd(b, a, mask); }
+    static int maskBits(V mask) { return _mm256_movemask_pd(mask); }
+};
+} // namespace
+
+#define QM_VOICE_FILTER_DESIGN_KERNELS
+#include "dsp/VoiceFilterBankDesign.h"
+
+void designFilterStepsAvx2(VoiceFilterBank& bank, int steps)
+{
+    const int lanes = (bank.lanesFilled + 3) / 4 * 4;
+    designSteps<DesignLanesAvx2>(bank, steps, lanes);
+    _mm256_zeroupper(); // as below
+}
+
 void runFilterBatchAvx2(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count,
                         float* outFirst, float* outSecond)
 {
-    runLanes<FilterLanes8>(bank, setup, count, outFirst, outSecond);
+    if (bank.lanesFilled > 4)
+        runLanes<FilterLanes8>(bank, setup, count, outFirst, outSecond);
+    else if (bank.lanesFilled > 1)
+        runLanes<Lanes4Avx2>(bank, setup, count, outFirst, outSecond);
+    else
+        runLanes<OneLane<Avx2Build>>(bank, setup, count, outFirst, outSecond);
     // Upper register halves left dirty slow down the SSE code after it (the
     // designs' and the library's pow measured twice as slow): cleared here,
     // whatever path the kernel's exits took.

@@ -7,29 +7,8 @@
 
 namespace
 {
-// One voice: the scalar meaning of each four-lane operation.
-struct OneLane
+struct Sse2Build
 {
-    static constexpr int width = 1;
-    using V = float;
-
-    static V set(float x) { return x; }
-    static V load(const float* p) { return p[0]; }
-    static V loadUnaligned(const float* p) { return p[0]; }
-    static void store(float* p, V a) { p[0] = a; }
-    static void storeUnaligned(float* p, V a) { p[0] = a; }
-    static V min(V a, V b) { return a < b ? a : b; }
-    static V max(V a, V b) { return a > b ? a : b; }
-    static void transpose(V*) {}
-    // The amplitude of the piece's sample, from the host-rate row.
-    static V ampAt(const float* p) { return p[0]; }
-};
-
-struct FilterLanes4 : Lanes4
-{
-    static V min(V a, V b) { return _mm_min_ps(a, b); } // a < b ? a : b
-    // The four samples of a piece share one host sample's amplitude.
-    static V ampAt(const float* p) { return _mm_set1_ps(p[0]); }
 };
 } // namespace
 
@@ -37,7 +16,7 @@ void runFilterBatchSse2(VoiceFilterBank& bank, const FilterBatchSetup& setup, in
                         float* outFirst, float* outSecond)
 {
     if (bank.lanesFilled == 1)
-        runLanes<OneLane>(bank, setup, count, outFirst, outSecond);
+        runLanes<OneLane<Sse2Build>>(bank, setup, count, outFirst, outSecond);
     else
-        runLanes<FilterLanes4>(bank, setup, count, outFirst, outSecond);
+        runLanes<FilterLanes4<Sse2Build>>(bank, setup, count, outFirst, outSecond);
 }

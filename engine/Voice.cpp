@@ -542,7 +542,8 @@ void mixWholeAvx2(int n, const Voice::MixPart* parts, const float* ringSource, f
 // Every part at half rate, no ring modulation: only the even samples are
 // worked, eight of them (four host samples) in one vector, and the odd
 // samples of the mix are stored as the +0 that their masked sum is (each
-// masked product is +-0, and +0 plus +-0 is +0).
+// masked product is +-0, and +0 plus +-0 is +0; an infinite or NaN weight,
+// which would make it NaN, leaves the even samples infinite or NaN anyway).
 template <int Count> void mixEvenAvx2(int n, const Voice::MixPart* parts, float* mix)
 {
     const float* samples[Count];

@@ -55,7 +55,7 @@ struct Voice
     void setBlockSize(int m);
     // A render of n host samples comes in four steps: the envelopes
     // (envelopesToRender), beginRender, the three oscillators rendered with
-    // their records (in kOscillatorOrder), and finishRender, which adds 4n
+    // their records (kOscillatorsFirst, then kOscillatorLast), and finishRender, which adds 4n
     // samples into the two mix buffers through the engine's filter bank.
     // The modulation sources the eight slots read.
     static void sourcesInUse(const SynthEngine& e, uint8_t* used);
@@ -82,9 +82,12 @@ struct Voice
     // The oscillators' mix through the filter bank, and the end of the note
     // when its envelope has ended.
     void finishRender(int n, float* first, float* second);
-    // The oscillators in the order a render runs them: the second first,
-    // since the first reads it as its FM modulator.
-    static constexpr int kOscillatorOrder[3] = {1, 0, 2};
+    // The oscillators in the order a render runs them, in two calls over
+    // all voices: the second and third together (neither reads another's
+    // output, so their lanes fill up together), then the first, which reads
+    // the second as its FM modulator.
+    static constexpr int kOscillatorsFirst[2] = {1, 2};
+    static constexpr int kOscillatorLast = 0;
 
     // This voice's modulation destination buffers, written by its last
     // render (see ModDestinationWriter).
