@@ -113,6 +113,14 @@ public:
     // fb1, fb2, ff1, ff2 and returns the section's gain share N / M.
     static double bilinear(const double analog[6], double sampleRate, double digital[4]);
 
+    // For a loop that runs the sections of a fixed cutoff itself (the
+    // distortion's AVX2 kernel): the design process() makes where
+    // samplesToDesign runs out at sample index, from the running gain in
+    // gain, and the gains process() applies before and after the sections.
+    void designFixed(int index) { design(index, nullptr, nullptr, nullptr); }
+    double outputScale() const;
+    double inputGain() const;
+
 private:
     // The settings of the last design of a fixed cutoff and its gain target:
     // while they stay, the next design repeats it, so it only sets the ramp.
@@ -128,12 +136,10 @@ private:
 
     // Everything but the history equal: the two filters design alike.
     bool designsAlike(const Filter& other) const;
-    double outputScale() const;
     // The lock-step loop of processPair for a known number of sections, so
     // that the sections unroll and both histories stay in registers.
     template <int Sections>
     static void runPair(Filter& a, Filter& b, int count, float* first, float* second);
-    double inputGain() const;
     void design(int index, const float* cutoffMod, const float* cutoff2Mod,
                 const float* resonanceMod);
 };

@@ -1,5 +1,7 @@
 #include "fx/FX_ChorusDelay.h"
 
+#include "fx/FX_ChorusPlan.h"
+
 #include "dsp/Simd.h"
 
 #include <algorithm>
@@ -68,25 +70,6 @@ void FX_ChorusDelay::setLength(int n)
 
 namespace
 {
-// Samples planned at a time: their arithmetic that does not touch the ring,
-// four samples to a vector, before the ring work of each sample in order.
-constexpr int kPlanSamples = 64;
-
-// What one sample of a plan needs for the ring.
-struct ChorusPlan
-{
-    alignas(16) float x[kPlanSamples];     // input with the offset
-    alignas(16) float speed[kPlanSamples]; // b
-    alignas(16) float head[kPlanSamples];  // headPos before the step
-    alignas(16) int32_t index[kPlanSamples];
-    alignas(16) int32_t first[kPlanSamples];
-    alignas(16) int32_t passed[kPlanSamples];
-    // The read's weights of cells p + 1, p and p + 2.
-    alignas(16) float w1[kPlanSamples], w0[kPlanSamples], w2[kPlanSamples];
-    // The passed cells' start value and first two differences.
-    alignas(16) float v[kPlanSamples], d[kPlanSamples], e[kPlanSamples];
-};
-
 // Four ints of a plan as floats.
 Float4 intsAsFloats(const int32_t* p)
 {
@@ -101,6 +84,146 @@ Float4 limitDelay4(Float4 d, float minimum, int n)
     const Float4 atLeast = select(below, splat(minimum), d);
     return select(lessThan(atLeast, splat(static_cast<float>(n))), atLeast,
                   splat(static_cast<float>(n - 1)));
+}
+// Each sample's head cell p (the cell under the head), the first cell it
+// passes (the one after the last sample's p) and how many, for samples
+// 0 .. m - 1 of a plan whose heads are known; previous is the p of the
+// sample before, and is left with the last sample's. Four samples at a
+// time where the heads and previous lie on the ring (every head the walk
+// leaves does): then p is the head truncated, and p and the cell before
+// it differ by less than n.
+void headCells(ChorusPlan& plan, int m, int n, int& previous)
+{
+    int i = 0;
+    if (previous >= 0 && previous < n)
+        for (; i + 4 <= m; i += 4)
+        {
+            const __m128 h = _mm_load_ps(plan.head + i);
+            const __m128 onRing = _mm_and_ps(_mm_cmpge_ps(h, _mm_setzero_ps()),
+                                             _mm_cmplt_ps(h, _mm_set1_ps(static_cast<float>(n))));
+            if (_mm_movemask_ps(onRing) != 0xF) break;
+            const __m128i p = _mm_cvttps_epi32(h);
+            const __m128i before = _mm_or_si128(_mm_slli_si128(p, 4), _mm_cvtsi32_si128(previous));
+            const __m128i next = _mm_add_epi32(before, _mm_set1_epi32(1));
+            const __m128i nn = _mm_set1_epi32(n);
+            const __m128i first = _mm_sub_epi32(
+                next, _mm_and_si128(nn, _mm_cmpgt_epi32(next, _mm_set1_epi32(n - 1))));
+            const __m128i passed = _mm_sub_epi32(p, before);
+            _mm_store_si128(reinterpret_cast<__m128i*>(plan.index + i), p);
+            _mm_store_si128(reinterpret_cast<__m128i*>(plan.first + i), first);
+            _mm_store_si128(
+                reinterpret_cast<__m128i*>(plan.passed + i),
+                _mm_add_epi32(passed,
+                              _mm_and_si128(nn, _mm_cmpgt_epi32(_mm_setzero_si128(), passed))));
+            previous = plan.index[i + 3];
+        }
+    for (; i < m; ++i)
+    {
+        int p = floorIndex(plan.head[i]);
+        if (p < 0) p += n;
+        plan.index[i] = p;
+        plan.first[i] = wrapIndex(previous + 1, n);
+        int passed = remainderWithin(p - previous, n);
+        if (passed < 0) passed += n;
+        plan.passed[i] = passed;
+        previous = p;
+    }
+}
+
+// The read at sample i's head: the quadratic through cells p, p + 1, p + 2.
+float readAt(const ChorusPlan& plan, int i, const float* cells, int n)
+{
+    const int p = plan.index[i];
+    const float y0 = cells[p];
+    const float y1 = cells[wrapIndex(p + 1, n)];
+    const float y2 = cells[wrapIndex(p + 2, n)];
+    return plan.w1[i] * y1 + 0.5f * (plan.w0[i] * y0 - plan.w2[i] * y2);
+}
+
+// Most cells a sample passes on the sweeps' path.
+constexpr int kSweepMostPassed = 4;
+
+// The ring pass of a plan of m samples in three sweeps instead of sample by
+// sample, where that gives the same: every sample passes one to four cells,
+// and all the cells the plan passes stay clear of every read of the plan
+// (the head does not lap its own writes; it moves at least a cell a sample,
+// so each read lies ahead of the cells written before it). Then all reads
+// come first, then each sample's new cell values into one run of values
+// (four at a time, the extra ones overwritten by the next sample's), then
+// the passed cells take them in one pass. False, with nothing done, where
+// the plan does not qualify.
+bool ringInSweeps(const ChorusPlan& plan, int m, float* cells, int n, const float* in, float* out,
+                  float feedback, float mix)
+{
+    int total = 0;
+    for (int i = 0; i < m; ++i)
+    {
+        if (plan.passed[i] < 1 || plan.passed[i] > kSweepMostPassed) return false;
+        total += plan.passed[i];
+    }
+    if (total + 3 >= n) return false;
+
+    // The reads four samples at a time, as readAt reads each.
+    int i = 0;
+    for (; i + 4 <= m; i += 4)
+    {
+        const int32_t* p = plan.index + i;
+        auto at = [&](int step)
+        {
+            return make4(cells[wrapIndex(p[0] + step, n)], cells[wrapIndex(p[1] + step, n)],
+                         cells[wrapIndex(p[2] + step, n)], cells[wrapIndex(p[3] + step, n)]);
+        };
+        const Float4 read = load(plan.w1 + i) * at(1) +
+                            splat(0.5f) * (load(plan.w0 + i) * at(0) - load(plan.w2 + i) * at(2));
+        storeUnaligned(out + i, splat(1.0f - mix) * loadUnaligned(in + i) + splat(mix) * read);
+    }
+    for (; i < m; ++i)
+        out[i] = (1.0f - mix) * in[i] + mix * readAt(plan, i, cells, n);
+
+    alignas(16) float values[kSweepMostPassed * kPlanSamples + 4];
+    for (int i = 0, at = 0; i < m; at += plan.passed[i], ++i)
+    {
+        float v = plan.v[i];
+        float d = flushDenormal(plan.d[i]), e = flushDenormal(plan.e[i]);
+        const int first = plan.first[i];
+        if (first + plan.passed[i] <= n)
+        {
+            // The loop's additions, for four cells whatever the count.
+            const float v1 = v + d, d1 = d + e;
+            const float v2 = v1 + d1, d2 = d1 + e;
+            storeUnaligned(values + at, make4(v, v1, v2, v2 + d2));
+            continue;
+        }
+        // Across the ring's end, where the loop flushes d and e again.
+        for (int j = 0; j < plan.passed[i]; ++j)
+        {
+            if (first + j == n)
+            {
+                d = flushDenormal(d);
+                e = flushDenormal(e);
+            }
+            values[at + j] = v;
+            v += d;
+            d += e;
+        }
+    }
+
+    const Float4 gain = splat(feedback);
+    int cell = plan.first[0];
+    for (int done = 0; done < total;)
+    {
+        const int run = std::min(total - done, n - cell);
+        float* c = cells + cell;
+        const float* v = values + done;
+        int j = 0;
+        for (; j + 4 <= run; j += 4)
+            storeUnaligned(c + j, loadUnaligned(c + j) * gain + loadUnaligned(v + j));
+        for (; j < run; ++j)
+            c[j] = c[j] * feedback + v[j];
+        done += run;
+        cell = 0;
+    }
+    return true;
 }
 } // namespace
 
@@ -141,23 +264,19 @@ void FX_ChorusDelay::process(const float* in, float* out, int count, float base,
             }
             store(plan.speed + 4 * q, splat(nf) / delay);
         }
-        // The head's walk, one sample after the other.
+        // The head's walk, one sample after the other, then the cells it
+        // reaches and passes, which do not feed the walk.
         for (int i = 0; i < m; ++i)
         {
-            int p = floorIndex(headPos);
-            if (p < 0) p += n;
             plan.head[i] = headPos;
-            plan.index[i] = p;
-            plan.first[i] = wrapIndex(prevHeadIndex + 1, n);
-            int passed = remainderWithin(p - prevHeadIndex, n);
-            if (passed < 0) passed += n;
-            plan.passed[i] = passed;
-            prevHeadIndex = p;
             headPos += plan.speed[i];
             while (headPos >= nf)
                 headPos -= nf;
         }
-        for (int i = m; i < 4 * vectors; ++i)
+        headCells(plan, m, n, prevHeadIndex);
+        // The padding up to a multiple of eight, which the AVX2 kernel runs.
+        const int padded = (m + 7) / 8 * 8;
+        for (int i = m; i < padded; ++i)
         {
             plan.x[i] = plan.speed[i] = plan.head[i] = 1.0f;
             plan.index[i] = plan.first[i] = plan.passed[i] = 0;
@@ -165,72 +284,76 @@ void FX_ChorusDelay::process(const float* in, float* out, int count, float base,
         // The read weights and the quadratic through the last three inputs,
         // four samples at a time; a sample that passes no cell ignores its
         // quadratic.
-        for (int q = 0; q < vectors; ++q)
-        {
-            const int i = 4 * q;
-            const Float4 head = load(plan.head + i);
-            const Float4 p = intsAsFloats(plan.index + i);
-            // std::max(u, c) is max4(c, u), not-a-number included.
-            const Float4 t = max4(splat(kChorusReadAhead), head - p + splat(kChorusReadAhead));
-            const Float4 g = splat(1.0f) - t;
-            store(plan.w1 + i, (splat(1.0f) + g) * t);
-            store(plan.w0 + i, g * (splat(1.0f) + g));
-            store(plan.w2 + i, g * t);
-
-            // The previous sample's input, speed and head: lane 0 from the
-            // state or the plan's last sample, the rest one step back.
-            const Float4 x = load(plan.x + i), b = load(plan.speed + i);
-            const float beforeX = i == 0 ? prevInput : plan.x[i - 1];
-            const float beforeX2 = i == 0 ? prevInput2 : i == 1 ? prevInput : plan.x[i - 2];
-            const Float4 x1 = make4(beforeX, plan.x[i], plan.x[i + 1], plan.x[i + 2]);
-            const Float4 x2 = make4(beforeX2, beforeX, plan.x[i], plan.x[i + 1]);
-            const Float4 a = make4(i == 0 ? prevSpeed : plan.speed[i - 1], plan.speed[i],
-                                   plan.speed[i + 1], plan.speed[i + 2]);
-            const Float4 previousHead = make4(i == 0 ? prevHeadPos : plan.head[i - 1], plan.head[i],
-                                              plan.head[i + 1], plan.head[i + 2]);
-            Float4 f0 = intsAsFloats(plan.first + i) - previousHead - splat(kChorusReadAhead);
-            f0 = select(lessThan(f0, splat(-kChorusReadAhead)), f0 + splat(nf), f0);
-            const Float4 ab = a * b, bab = b * (a + b);
-            auto w = [&](Float4 f) {
-                return x1 * (a + f) * (b - f) / ab + x * f * (a + f) / bab - x2 * f * (b - f) / bab;
-            };
-            const Float4 v = w(f0);
-            store(plan.v + i, v);
-            store(plan.d + i, w(f0 + splat(1.0f)) - v);
-            store(plan.e + i, splat(2.0f) * (x + x2) / bab - splat(2.0f) * x1 / ab);
-        }
-
-        // The ring, sample by sample: the read at the head, then the passed
-        // cells get the quadratic, followed by two additions per cell.
-        for (int i = 0; i < m; ++i)
-        {
-            const int p = plan.index[i];
-            const float y0 = cells[p];
-            const float y1 = cells[wrapIndex(p + 1, n)];
-            const float y2 = cells[wrapIndex(p + 2, n)];
-            const float read = plan.w1[i] * y1 + 0.5f * (plan.w0[i] * y0 - plan.w2[i] * y2);
-            if (plan.passed[i] > 0)
+        if (activeSimdPath() == SimdPath::Avx2)
+            chorusQuadraticsAvx2(plan, padded, {prevInput, prevInput2, prevSpeed, prevHeadPos}, nf);
+        else
+            for (int q = 0; q < vectors; ++q)
             {
-                float v = plan.v[i], d = plan.d[i], e = plan.e[i];
-                int cell = plan.first[i];
-                int runLeft = plan.passed[i];
-                while (runLeft > 0)
-                {
-                    const int run = std::min(runLeft, n - cell);
-                    d = flushDenormal(d);
-                    e = flushDenormal(e);
-                    for (int j = 0; j < run; ++j)
-                    {
-                        cells[cell + j] = cells[cell + j] * feedback + v;
-                        v += d;
-                        d += e;
-                    }
-                    runLeft -= run;
-                    cell = 0;
-                }
+                const int i = 4 * q;
+                const Float4 head = load(plan.head + i);
+                const Float4 p = intsAsFloats(plan.index + i);
+                // std::max(u, c) is max4(c, u), not-a-number included.
+                const Float4 t = max4(splat(kChorusReadAhead), head - p + splat(kChorusReadAhead));
+                const Float4 g = splat(1.0f) - t;
+                store(plan.w1 + i, (splat(1.0f) + g) * t);
+                store(plan.w0 + i, g * (splat(1.0f) + g));
+                store(plan.w2 + i, g * t);
+
+                // The previous sample's input, speed and head: lane 0 from the
+                // state or the plan's last sample, the rest one step back.
+                const Float4 x = load(plan.x + i), b = load(plan.speed + i);
+                const float beforeX = i == 0 ? prevInput : plan.x[i - 1];
+                const float beforeX2 = i == 0 ? prevInput2 : i == 1 ? prevInput : plan.x[i - 2];
+                const Float4 x1 = make4(beforeX, plan.x[i], plan.x[i + 1], plan.x[i + 2]);
+                const Float4 x2 = make4(beforeX2, beforeX, plan.x[i], plan.x[i + 1]);
+                const Float4 a = make4(i == 0 ? prevSpeed : plan.speed[i - 1], plan.speed[i],
+                                       plan.speed[i + 1], plan.speed[i + 2]);
+                const Float4 previousHead = make4(i == 0 ? prevHeadPos : plan.head[i - 1],
+                                                  plan.head[i], plan.head[i + 1], plan.head[i + 2]);
+                Float4 f0 = intsAsFloats(plan.first + i) - previousHead - splat(kChorusReadAhead);
+                f0 = select(lessThan(f0, splat(-kChorusReadAhead)), f0 + splat(nf), f0);
+                const Float4 ab = a * b, bab = b * (a + b);
+                auto w = [&](Float4 f) {
+                    return x1 * (a + f) * (b - f) / ab + x * f * (a + f) / bab -
+                           x2 * f * (b - f) / bab;
+                };
+                const Float4 v = w(f0);
+                store(plan.v + i, v);
+                store(plan.d + i, w(f0 + splat(1.0f)) - v);
+                store(plan.e + i, splat(2.0f) * (x + x2) / bab - splat(2.0f) * x1 / ab);
             }
-            const float dry = in[at + i];
-            out[at + i] = (1.0f - mix) * dry + mix * read;
+
+        if (!ringInSweeps(plan, m, cells, n, in + at, out + at, feedback, mix))
+        {
+            // The ring, sample by sample: the read at the head, then the
+            // passed cells get the quadratic, followed by two additions per
+            // cell.
+            for (int i = 0; i < m; ++i)
+            {
+                const float read = readAt(plan, i, cells, n);
+                if (plan.passed[i] > 0)
+                {
+                    float v = plan.v[i], d = plan.d[i], e = plan.e[i];
+                    int cell = plan.first[i];
+                    int runLeft = plan.passed[i];
+                    while (runLeft > 0)
+                    {
+                        const int run = std::min(runLeft, n - cell);
+                        d = flushDenormal(d);
+                        e = flushDenormal(e);
+                        for (int j = 0; j < run; ++j)
+                        {
+                            cells[cell + j] = cells[cell + j] * feedback + v;
+                            v += d;
+                            d += e;
+                        }
+                        runLeft -= run;
+                        cell = 0;
+                    }
+                }
+                const float dry = in[at + i];
+                out[at + i] = (1.0f - mix) * dry + mix * read;
+            }
         }
 
         prevInput2 = m > 1 ? plan.x[m - 2] : prevInput;

@@ -45,4 +45,14 @@ private:
     int targetFor(float time) const;
     // ringOut after a buffer with this target and feedback.
     void updateRingOut(int target, float feedback);
+    void workOutRingOut(int target, float feedback);
+
+    // The last ringOut worked out and what it was worked out from: a
+    // logarithm each block for each line otherwise.
+    struct RingOutFor
+    {
+        int target = -1; // no target is negative: nothing worked out yet
+        float feedback = 0.0f;
+        int ringOut = 0;
+    } lastRingOut;
 };

@@ -2,6 +2,7 @@
 
 #include "dsp/Globals.h"
 #include "dsp/Simd.h"
+#include "fx/FX_DistortLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,124 @@ void bandLimitAndTone(Filter& limitA, Filter& limitB, FX_EQ& toneA, FX_EQ& toneB
     keep(count - 1, tone.run(limited));
     band.finish();
     tone.keepStates(toneA, toneB);
+}
+// A stage of BandToneLanes from a section's coefficients and its two
+// channels' states.
+void setStage(BandToneLanes& lanes, int stage, double b0, double b1, double b2, double a1,
+              double a2)
+{
+    for (int lane = 2 * stage; lane < 2 * stage + 2; ++lane)
+    {
+        lanes.b0[lane] = b0;
+        lanes.b1[lane] = b1;
+        lanes.b2[lane] = b2;
+        lanes.a1[lane] = a1;
+        lanes.a2[lane] = a2;
+    }
+}
+
+// Band-limit section s of a design as stage s: y = w1 + v, so b0 = 1.
+void setLimitStage(BandToneLanes& lanes, int s, const double coefficients[4])
+{
+    setStage(lanes, s, 1.0, coefficients[2], coefficients[3], coefficients[0], coefficients[1]);
+}
+
+// bandLimitAndTone<2> on the AVX2 kernel: the same results, with the five
+// stages side by side. The kernel runs between the band limit's designs;
+// a design that changes the coefficients reaches the second section one
+// step after the first, with the sample it designed for.
+void bandLimitAndToneInLanes(Filter& limitA, Filter& limitB, FX_EQ& toneA, FX_EQ& toneB,
+                             const float* first, const float* second, float* workA, float* workB,
+                             int count)
+{
+    if (count <= 0) return;
+    if (limitA.drive == 0.0f) limitA.drive = limitB.drive = 0.001f;
+    BandToneLanes lanes;
+    lanes.inputGain = limitA.inputGain();
+    lanes.outputScale = limitA.outputScale();
+    lanes.gain = limitA.gain;
+    lanes.gainStep = limitA.gainStep;
+    const Filter* limits[2] = {&limitA, &limitB};
+    const FX_EQ* tones[2] = {&toneA, &toneB};
+    for (int s = 0; s < 2; ++s)
+    {
+        setLimitStage(lanes, s, limitA.coefficients[s]);
+        for (int c = 0; c < 2; ++c)
+        {
+            lanes.s1[2 * s + c] = limits[c]->history[s][0];
+            lanes.s2[2 * s + c] = limits[c]->history[s][1];
+        }
+    }
+    for (int band = 0; band < 3; ++band)
+    {
+        const int stage = 2 + band;
+        for (int c = 0; c < 2; ++c)
+        {
+            const FX_EQ& eq = *tones[c];
+            const float* own = band == 0 ? eq.low : band == 1 ? eq.peak : eq.high;
+            const float* state = band == 0 ? eq.lowState : band == 1 ? eq.peakState : eq.highState;
+            const int lane = 2 * stage + c;
+            lanes.b0[lane] = own[2];
+            lanes.b1[lane] = own[3];
+            lanes.b2[lane] = own[4];
+            lanes.a1[lane] = own[0];
+            lanes.a2[lane] = own[1];
+            lanes.s1[lane] = state[0];
+            lanes.s2[lane] = state[1];
+        }
+    }
+
+    int samplesToDesign = limitA.samplesToDesign;
+    for (int n = 0; n < count;)
+    {
+        // Step n counts towards the next design as Filter::LockStep::step does.
+        int steps = 1;
+        if (--samplesToDesign <= 0)
+        {
+            limitA.gain = lanes.gain;
+            double before[2][4];
+            std::copy(&limitA.coefficients[0][0], &limitA.coefficients[0][0] + 8, &before[0][0]);
+            limitA.designFixed(n);
+            samplesToDesign = limitA.samplesToDesign;
+            lanes.gainStep = limitA.gainStep;
+            setLimitStage(lanes, 0, limitA.coefficients[0]);
+            if (!std::equal(&before[1][0], &before[1][0] + 4, limitA.coefficients[1]))
+            {
+                runBandToneAvx2(lanes, first, second, workA, workB, n, n + 1, count);
+                setLimitStage(lanes, 1, limitA.coefficients[1]);
+                ++n;
+                steps = 0;
+            }
+        }
+        // The steps after it up to the next design.
+        const int free = std::max(std::min(count - n - steps, samplesToDesign - 1), 0);
+        runBandToneAvx2(lanes, first, second, workA, workB, n, n + steps + free, count);
+        samplesToDesign -= free;
+        n += steps + free;
+    }
+    runBandToneAvx2(lanes, first, second, workA, workB, count, count + BandToneLanes::kLatency,
+                    count);
+
+    for (int s = 0; s < 2; ++s)
+        for (int c = 0; c < 2; ++c)
+        {
+            Filter& f = c == 0 ? limitA : limitB;
+            f.history[s][0] = lanes.s1[2 * s + c];
+            f.history[s][1] = lanes.s2[2 * s + c];
+        }
+    limitA.gain = limitB.gain = lanes.gain;
+    limitA.samplesToDesign = limitB.samplesToDesign = samplesToDesign;
+    limitB.gainStep = limitA.gainStep;
+    std::copy(&limitA.coefficients[0][0], &limitA.coefficients[0][0] + 4 * kFilterMaxSections,
+              &limitB.coefficients[0][0]);
+    for (int band = 0; band < 3; ++band)
+        for (int c = 0; c < 2; ++c)
+        {
+            FX_EQ& eq = c == 0 ? toneA : toneB;
+            float* state = band == 0 ? eq.lowState : band == 1 ? eq.peakState : eq.highState;
+            state[0] = static_cast<float>(lanes.s1[2 * (2 + band) + c]);
+            state[1] = static_cast<float>(lanes.s2[2 * (2 + band) + c]);
+        }
 }
 } // namespace
 
@@ -147,7 +266,8 @@ void FX_Distort::shapeInto(float* buffer, int count, const Shape& shape) const
         // std::clamp(v, lo, hi) exactly, not-a-number included.
         const Float4 g4 = splat(g), post4 = splat(post), tenth = splat(0.1f);
         const Float4 high = splat(kClip), low = splat(-kClip);
-        int i = 0;
+        int i =
+            activeSimdPath() == SimdPath::Avx2 ? shapeAvx2(w, buffer, count, g, post, kClip) : 0;
         for (; i + 4 <= count; i += 4)
         {
             const Float4 z = max4(low, min4(high, loadUnaligned(w + i) * g4));
@@ -213,6 +333,9 @@ void FX_Distort::processPair(FX_Distort& a, FX_Distort& b, float* first, float* 
     else if (a.bandLimit.sections == 1)
         bandLimitAndTone<1>(a.bandLimit, b.bandLimit, a.toneEq, b.toneEq, first, second,
                             a.work.data, b.work.data, count);
+    else if (a.bandLimit.sections == 2 && activeSimdPath() == SimdPath::Avx2)
+        bandLimitAndToneInLanes(a.bandLimit, b.bandLimit, a.toneEq, b.toneEq, first, second,
+                                a.work.data, b.work.data, count);
     else if (a.bandLimit.sections == 2)
         bandLimitAndTone<2>(a.bandLimit, b.bandLimit, a.toneEq, b.toneEq, first, second,
                             a.work.data, b.work.data, count);

@@ -153,13 +153,77 @@ void FX_EQ::process(float* buffer, int count)
 void FX_EQ::processPair(FX_EQ& a, FX_EQ& b, float* first, float* second, int count)
 {
     Pair bands(a, b);
-    for (int i = 0; i < count; ++i)
-    {
-        const __m128 out = bands.run(_mm_unpacklo_ps(_mm_set_ss(first[i]), _mm_set_ss(second[i])));
-        first[i] = _mm_cvtss_f32(out);
-        second[i] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
-    }
+    bands.runStaggered(first, second, count);
     bands.keepStates(a, b);
+}
+
+void FX_EQ::Pair::runStaggered(float* first, float* second, int count)
+{
+    // Step n runs band k on sample n - k; the last band's output of
+    // sample n - 2 goes back in place.
+    constexpr int latency = 2;
+    // The compiler cannot see that the coefficients stay where they are,
+    // so it reads them at each step instead of holding them in registers,
+    // where they would push the states out to the stack.
+    const __m128d(*k)[5] = c;
+    // Named states, not an array, so that they stay in registers.
+    __m128d low1 = s[0][0], low2 = s[0][1], peak1 = s[1][0], peak2 = s[1][1];
+    __m128d high1 = s[2][0], high2 = s[2][1];
+    __m128d fromLow = _mm_setzero_pd(), fromPeak = _mm_setzero_pd();
+    auto band = [&](int b, __m128d x, __m128d& t1, __m128d& t2)
+    {
+        const __m128d y = _mm_add_pd(_mm_mul_pd(k[b][2], x), t1);
+        t1 = roundedToFloat(
+            _mm_sub_pd(_mm_add_pd(_mm_mul_pd(k[b][3], x), t2), _mm_mul_pd(k[b][0], y)));
+        t2 = roundedToFloat(_mm_sub_pd(_mm_mul_pd(k[b][4], x), _mm_mul_pd(k[b][1], y)));
+        return y;
+    };
+    // The offset keeps the states away from denormal values.
+    auto input = [&](int n)
+    {
+        return _mm_sub_pd(
+            _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(first[n]), _mm_set_ss(second[n]))),
+            _mm_set1_pd(1e-8));
+    };
+    auto put = [&](int n, __m128d y)
+    {
+        const __m128 out = _mm_cvtpd_ps(y);
+        first[n - latency] = _mm_cvtss_f32(out);
+        second[n - latency] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, 1));
+    };
+    // At the block's ends only the bands on a sample of the block step.
+    auto edge = [&](int n)
+    {
+        auto onBlock = [&](int b) { return n - b >= 0 && n - b < count; };
+        auto step = [&](int b, __m128d x, __m128d& t1, __m128d& t2)
+        {
+            __m128d u1 = t1, u2 = t2;
+            const __m128d y = band(b, x, u1, u2);
+            if (onBlock(b)) t1 = u1, t2 = u2;
+            return y;
+        };
+        const __m128d x = n < count ? input(n) : _mm_setzero_pd(), lowOut = fromLow;
+        const __m128d peakOut = fromPeak;
+        fromLow = step(0, x, low1, low2);
+        fromPeak = step(1, lowOut, peak1, peak2);
+        const __m128d y = step(2, peakOut, high1, high2);
+        if (n >= latency) put(n, y);
+    };
+    int n = 0;
+    for (; n < latency && n < count; ++n)
+        edge(n);
+    for (; n < count; ++n)
+    {
+        asm("" : "+r"(k));
+        const __m128d x = input(n), lowOut = fromLow, peakOut = fromPeak;
+        fromLow = band(0, x, low1, low2);
+        fromPeak = band(1, lowOut, peak1, peak2);
+        put(n, band(2, peakOut, high1, high2));
+    }
+    for (; n < count + latency; ++n)
+        edge(n);
+    s[0][0] = low1, s[0][1] = low2, s[1][0] = peak1, s[1][1] = peak2;
+    s[2][0] = high1, s[2][1] = high2;
 }
 
 void FX_EQ::clearHistory()

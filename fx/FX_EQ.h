@@ -52,6 +52,11 @@ public:
         Pair(const FX_EQ& a, const FX_EQ& b);
         // Lanes 0 and 1: a's and b's next sample, in and out.
         __m128 run(__m128 in);
+        // count samples of first and second in place, each band a sample
+        // behind the band before it (which it takes its input from), so
+        // that the three recursions overlap instead of waiting on each
+        // other; the same results as run() on each sample.
+        void runStaggered(float* first, float* second, int count);
         void keepStates(FX_EQ& a, FX_EQ& b) const;
 
     private:

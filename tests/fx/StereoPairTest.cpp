@@ -160,3 +160,88 @@ TEST(DelayStereo, EachLineAsItsOwnCall)
         ASSERT_EQ(second.ringOut, secondAlone.ringOut);
     }
 }
+
+namespace
+{
+struct EchoCase
+{
+    std::string name;
+    int lineLength, preLength;
+    std::vector<int> blocks;
+    std::vector<float> times; // per block, as fractions of each ring
+};
+
+std::vector<int> singleSamples(int blocks)
+{
+    return std::vector<int>(blocks, 1);
+}
+
+class DelayStereoRings : public ::testing::TestWithParam<EchoCase>
+{
+};
+} // namespace
+
+// Short rings, so that the write and read positions wrap many times inside
+// blocks, at delays that hold (the lines walk their rings), glide up and
+// down, and reach the shortest delay.
+TEST_P(DelayStereoRings, EachLineAsItsOwnCall)
+{
+    const EchoCase& c = GetParam();
+    FX_Delay line, pre, second, lineAlone, preAlone, secondAlone;
+    for (FX_Delay* d : {&line, &second, &lineAlone, &secondAlone})
+        d->setLength(c.lineLength);
+    for (FX_Delay* d : {&pre, &preAlone})
+        d->setLength(c.preLength);
+    for (size_t block = 0; block < c.blocks.size(); ++block)
+    {
+        const int n = c.blocks[block];
+        const float time = c.times[block % c.times.size()];
+        const float feedback = block % 2 ? 0.7f : -0.6f;
+        std::vector<float> a = tone(n, 0.05, 2.5, int(block)),
+                           b = tone(n, 0.02, 1.5, int(block) + 5);
+        std::vector<float> wantA = a, wantWet(n), wet(n);
+        lineAlone.process(wantA.data(), wantA.data(), n, time, feedback, 0.4f);
+        preAlone.process(b.data(), wantWet.data(), n, time, 0.0f, 1.0f);
+        secondAlone.process(wantWet.data(), wantWet.data(), n, time, feedback, 1.0f);
+        FX_Delay::processStereo(line, pre, second, a.data(), b.data(), wet.data(), n, time,
+                                feedback, 0.4f);
+        ASSERT_EQ(a, wantA) << "block " << block;
+        ASSERT_EQ(wet, wantWet) << "block " << block;
+        ASSERT_EQ(line.writeIndex, lineAlone.writeIndex) << "block " << block;
+        ASSERT_EQ(second.currentDelay, secondAlone.currentDelay) << "block " << block;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rings, DelayStereoRings,
+    ::testing::Values(
+        EchoCase{"HeldDelays", 700, 350, {256, 256, 256, 256, 256, 256, 256, 256}, {0.5f}},
+        EchoCase{"GlidingBothWays", 600, 300, {200, 333, 1, 2, 511, 256, 256, 97}, {0.9f, 0.1f}},
+        EchoCase{"ShortestDelay", 300, 151, {256, 256, 256, 256, 3}, {0.0f}},
+        EchoCase{"RingShorterThanABlock", 97, 61, {256, 256, 256, 256}, {0.6f, 0.6f, 0.2f}},
+        EchoCase{"SingleSampleBlocks", 50, 25, singleSamples(120), {0.7f}}),
+    [](const auto& info) { return info.param.name; });
+
+// The pair runs each band a sample behind the one before it: blocks shorter
+// than that and blocks of every length around it keep each channel as its
+// own call gives it, states carried from block to block.
+TEST(EQPair, BlocksOfEveryLength)
+{
+    FX_EQ pairA, pairB, aloneA, aloneB;
+    for (FX_EQ* e : {&pairA, &aloneA})
+        e->setLow(5.0f), e->setMid(-7.0f), e->setHigh(3.0f);
+    for (FX_EQ* e : {&pairB, &aloneB})
+        e->setLow(-2.0f), e->setMid(9.0f), e->setHigh(-6.0f);
+    const int lengths[] = {1, 2, 3, 4, 5, 1, 1, 64, 2, 257, 3, 1, 100};
+    for (int block = 0; block < static_cast<int>(std::size(lengths)); ++block)
+    {
+        const int n = lengths[block];
+        std::vector<float> a = tone(n, 0.03, 0.5, block), b = tone(n, 0.11, 0.8, block + 7);
+        std::vector<float> wantA = a, wantB = b;
+        aloneA.process(wantA.data(), n);
+        aloneB.process(wantB.data(), n);
+        FX_EQ::processPair(pairA, pairB, a.data(), b.data(), n);
+        ASSERT_EQ(a, wantA) << "block " << block;
+        ASSERT_EQ(b, wantB) << "block " << block;
+    }
+}
