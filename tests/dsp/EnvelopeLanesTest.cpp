@@ -7,6 +7,7 @@
 #include "dsp/Envelope.h"
 #include "dsp/Globals.h"
 #include "dsp/Simd.h"
+#include "support/SimdPathTest.h"
 
 #include <gtest/gtest.h>
 
@@ -145,20 +146,8 @@ void expectLanesRenderAsAlone(const Scenario& scenario, int number)
 
 // Both paths with more envelopes than one wide group: 16 and 8 side by side
 // on AVX2, with a narrow group for the rest, and groups of 8 on SSE2.
-struct EnvelopeLanesPathTest : ::testing::TestWithParam<std::tuple<Scenario, SimdPath>>
+struct EnvelopeLanesPathTest : SimdPathTest<Scenario>
 {
-    int32_t savedRate = gSampleRate;
-    SimdPath savedPath = activeSimdPath();
-    void SetUp() override
-    {
-        gSampleRate = 44100;
-        if (!setSimdPath(std::get<1>(GetParam()))) GTEST_SKIP() << "this CPU lacks the path";
-    }
-    void TearDown() override
-    {
-        gSampleRate = savedRate;
-        setSimdPath(savedPath);
-    }
 };
 } // namespace
 

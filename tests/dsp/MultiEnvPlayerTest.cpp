@@ -799,6 +799,23 @@ void PrintTo(const StrideCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// Starts both players of a comparison on the same smooth table (a and b
+// shape it, so that each test has a table of its own) with the case's
+// loop, release and rate.
+void startPair(const StrideCase& c, float* table, double a, double b, MultiEnvPlayer& first,
+               MultiEnvPlayer& second)
+{
+    for (int i = 0; i < kMultiEnvPoints; ++i)
+        table[i] = static_cast<float>(0.5 + 0.45 * std::sin(i * a) * std::cos(i * b));
+    for (MultiEnvPlayer* p : {&first, &second})
+    {
+        p->table = table;
+        p->set(1.0f, c.looped, c.releases, c.loopStart, c.loopEnd);
+        p->setRate(c.hz);
+        p->trigger(0.0f);
+    }
+}
+
 struct MultiEnvStride : ::testing::TestWithParam<StrideCase>
 {
 };
@@ -811,16 +828,8 @@ TEST_P(MultiEnvStride, ValuesAtTheStrideAndThePositionAsWithEverySample)
     const int32_t savedRate = gSampleRate;
     gSampleRate = 44100;
     float table[kMultiEnvPoints];
-    for (int i = 0; i < kMultiEnvPoints; ++i)
-        table[i] = static_cast<float>(0.5 + 0.45 * std::sin(i * 0.37) * std::cos(i * 0.011));
     MultiEnvPlayer dense, sparse;
-    for (MultiEnvPlayer* p : {&dense, &sparse})
-    {
-        p->table = table;
-        p->set(1.0f, c.looped, c.releases, c.loopStart, c.loopEnd);
-        p->setRate(c.hz);
-        p->trigger(0.0f);
-    }
+    startPair(c, table, 0.37, 0.011, dense, sparse);
     const int counts[] = {256, 100, 37, 256, 1, 255, 64, 256, 250, 256, 17, 256};
     int block = 0;
     for (int count : counts)
@@ -868,16 +877,8 @@ TEST_P(MultiEnvListed, ValuesAtTheListedSamplesAndThePositionAsWithEverySample)
     const int32_t savedRate = gSampleRate;
     gSampleRate = 44100;
     float table[kMultiEnvPoints];
-    for (int i = 0; i < kMultiEnvPoints; ++i)
-        table[i] = static_cast<float>(0.5 + 0.45 * std::sin(i * 0.41) * std::cos(i * 0.017));
     MultiEnvPlayer dense, listed;
-    for (MultiEnvPlayer* p : {&dense, &listed})
-    {
-        p->table = table;
-        p->set(1.0f, c.looped, c.releases, c.loopStart, c.loopEnd);
-        p->setRate(c.hz);
-        p->trigger(0.0f);
-    }
+    startPair(c, table, 0.41, 0.017, dense, listed);
     const int counts[] = {256, 100, 37, 256, 1, 255, 64, 256, 250, 256, 17, 256, 256};
     int block = 0;
     for (int count : counts)

@@ -9,6 +9,7 @@
 #include "dsp/Oscillator.h"
 #include "dsp/Simd.h"
 #include "dsp/Tables.h"
+#include "support/SimdPathTest.h"
 
 #include <gtest/gtest.h>
 
@@ -76,21 +77,8 @@ struct VoiceInputs
     VoiceBlockParams params;
 };
 
-struct LanesTest : ::testing::TestWithParam<std::tuple<ReaderCase, SimdPath>>
+struct LanesTest : SimdPathTest<ReaderCase>
 {
-    int32_t savedRate = gSampleRate;
-    SimdPath savedPath = activeSimdPath();
-    void SetUp() override
-    {
-        buildExp2Table();
-        gSampleRate = 44100;
-        if (!setSimdPath(std::get<1>(GetParam()))) GTEST_SKIP() << "this CPU lacks the path";
-    }
-    void TearDown() override
-    {
-        gSampleRate = savedRate;
-        setSimdPath(savedPath);
-    }
 };
 
 void fillInputs(VoiceInputs& in, const ReaderCase& c, int voice, int block, int count)

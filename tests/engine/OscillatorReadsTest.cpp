@@ -10,6 +10,7 @@
 #include "dsp/Simd.h"
 #include "dsp/Tables.h"
 #include "engine/Voice.h"
+#include "support/SimdPathTest.h"
 
 #include <gtest/gtest.h>
 
@@ -103,21 +104,8 @@ void fill(Inputs& in, Reader reader, int v, int b, int count, const ReadList* li
     }
 }
 
-struct OscillatorReads : ::testing::TestWithParam<std::tuple<Reader, SimdPath>>
+struct OscillatorReads : SimdPathTest<Reader>
 {
-    int32_t savedRate = gSampleRate;
-    SimdPath savedPath = activeSimdPath();
-    void SetUp() override
-    {
-        buildExp2Table();
-        gSampleRate = 44100;
-        if (!setSimdPath(std::get<1>(GetParam()))) GTEST_SKIP() << "this CPU lacks the path";
-    }
-    void TearDown() override
-    {
-        gSampleRate = savedRate;
-        setSimdPath(savedPath);
-    }
 };
 } // namespace
 
