@@ -4,6 +4,8 @@
 #include "dsp/SafeMath.h"
 #include "dsp/Simd.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -63,10 +65,47 @@ void Envelope::fastRelease()
     release();
 }
 
+bool Envelope::heldFill(float& value) const
+{
+    switch (stage)
+    {
+    case EnvAttack:
+    case EnvDecay:
+    case EnvRelease:
+        return false;
+    case EnvSustain:
+        value = static_cast<float>(static_cast<double>(sustain) * peak);
+        return true;
+    default:
+        value = 0.0f;
+        return true;
+    }
+}
+
 void Envelope::render(int count)
 {
     if (count <= 0) return;
+    if (count > output.capacity) heldSamples = 0;
     output.grow(count);
+    float held;
+    if (heldFill(held))
+    {
+        // Bit for bit, so that -0 and NaN are refilled like any change.
+        if (count > heldSamples ||
+            std::bit_cast<uint32_t>(held) != std::bit_cast<uint32_t>(heldValue))
+        {
+            std::fill(output.out, output.out + count, held);
+            heldSamples = count;
+            heldValue = held;
+        }
+        if (stage != EnvSustain)
+        {
+            stage = EnvOff;
+            level = 0.0f;
+        }
+        return;
+    }
+    heldSamples = 0;
     float* out = output.out;
     // The attack overshoots its peak slightly so that it reaches it in finite time.
     const double attackTarget = static_cast<double>(peak) + 0.01;
@@ -170,6 +209,7 @@ void Envelope::renderLanes(Envelope* const* envelopes, int number, int count)
             continue;
         }
         e->output.grow(count);
+        e->heldSamples = 0;
         group[filled++] = e;
         if (filled == most) flush();
     }

@@ -27,6 +27,12 @@ struct Envelope
     float releaseCoef;
     float level = 0.0f; // the value the next sample starts from
     float peak = 1.0f;
+    // A held envelope (sustain or off) fills its whole block with one
+    // value; while it stays so, the next blocks find that value in place.
+    // The first heldSamples samples of output.out hold heldValue. Code that
+    // gives output new storage (allocateFresh) calls outputReplaced().
+    int32_t heldSamples = 0;
+    float heldValue = 0.0f;
 
     Envelope();
 
@@ -36,10 +42,16 @@ struct Envelope
     void release();
     // A 1 ms release until the next set(), for a stolen voice.
     void fastRelease();
-    // Writes exactly count values into output.out.
+    // Writes exactly count values into output.out (values already there
+    // from a held block are left in place).
     void render(int count);
+    void outputReplaced() { heldSamples = 0; }
     // Renders several envelopes (of several voices) exactly as render(count)
     // would, four side by side: their level sums, each a chain of rounded
     // steps that waits on the one before, then overlap.
     static void renderLanes(Envelope* const* envelopes, int number, int count);
+
+private:
+    // The value a held stage fills its block with; false for a moving stage.
+    bool heldFill(float& value) const;
 };

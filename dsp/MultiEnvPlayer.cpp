@@ -90,30 +90,63 @@ float readAt(const float* points, double at)
     return between(points[index], points[index + 1], static_cast<float>(at - index));
 }
 
+// The table interpolated at start + j stride for the four sample numbers
+// j01 and j23, as readAt reads each: the double positions, the float
+// interpolation, lane by lane. False (values not set) where a difference
+// of two points overflows, which the scalar read works in double.
+inline bool readFour(const float* points, Double2 start, Double2 stride, Double2 j01, Double2 j23,
+                     Float4& values)
+{
+    const Double2 at01 = start + j01 * stride;
+    const Double2 at23 = start + j23 * stride;
+    int32_t k[4];
+    truncateToInts(at01, at23, k);
+    const Float4 fraction = narrow4(at01 - truncate2(at01), at23 - truncate2(at23));
+    Float4 a, b;
+    loadPairs(points, k, a, b);
+    const Float4 difference = b - a;
+    // A difference times zero is NaN only where the difference overflowed.
+    if (!allSet4(ordered4(difference * zero4(), zero4()))) return false;
+    values = a + difference * fraction;
+    return true;
+}
+
 // out[j] = the table interpolated at pos + j step for j from begin below
-// end: four at a time with the scalar steps' double positions and float
-// interpolation, lane by lane.
+// end, four at a time.
 void readEach(const float* points, double pos, double step, int begin, int end, float* out)
 {
     const Double2 start = splat2(pos), stride = splat2(step);
     int j = begin;
+    Float4 values;
     for (; j + 4 <= end; j += 4)
     {
-        const Double2 at01 = start + make2(j, j + 1) * stride;
-        const Double2 at23 = start + make2(j + 2, j + 3) * stride;
-        int32_t k[4];
-        truncateToInts(at01, at23, k);
-        const Float4 fraction = narrow4(at01 - truncate2(at01), at23 - truncate2(at23));
-        Float4 a, b;
-        loadPairs(points, k, a, b);
-        const Float4 difference = b - a;
-        // A difference times zero is NaN only where the difference overflowed:
-        // those four take the scalar path, which works them in double.
-        if (!allSet4(ordered4(difference * zero4(), zero4()))) break;
-        storeUnaligned(out + j, a + difference * fraction);
+        if (!readFour(points, start, stride, make2(j, j + 1), make2(j + 2, j + 3), values)) break;
+        storeUnaligned(out + j, values);
     }
     for (; j < end; ++j)
         out[j] = readAt(points, pos + j * step);
+}
+
+// out[i] = the table interpolated at pos + (i - first) step for the count
+// samples i of at, four at a time.
+void readListed(const float* points, double pos, double step, int first, const uint16_t* at,
+                int count, float* out)
+{
+    const Double2 start = splat2(pos), stride = splat2(step);
+    int k = 0;
+    alignas(16) float values[4];
+    for (; k + 4 <= count; k += 4)
+    {
+        Float4 four;
+        if (!readFour(points, start, stride, make2(at[k] - first, at[k + 1] - first),
+                      make2(at[k + 2] - first, at[k + 3] - first), four))
+            break;
+        store(values, four);
+        for (int l = 0; l < 4; ++l)
+            out[at[k + l]] = values[l];
+    }
+    for (; k < count; ++k)
+        out[at[k]] = readAt(points, pos + (at[k] - first) * step);
 }
 
 // Steps up to this one cross a point interval in eight samples or more:
@@ -206,7 +239,55 @@ void MultiEnvPlayer::trigger(float startPhase)
     released = 0;
 }
 
+namespace
+{
+// The samples a strided render writes: the multiples of stride.
+struct StridedReads
+{
+    int stride;
+    bool dense;
+    // out[i] for the multiples i of stride from begin below end, read from
+    // the table at pos + (i - begin) step.
+    void readIn(const float* points, double pos, double step, int begin, int end, float* out) const
+    {
+        for (int i = begin + (stride - begin % stride) % stride; i < end; i += stride)
+            out[i] = readAt(points, pos + (i - begin) * step);
+    }
+};
+
+// The samples a listed render writes, walked once from the first on.
+struct ListedReads
+{
+    const uint16_t* at;
+    int count;
+    bool dense = false;
+    int next = 0;
+    // out[i] for the listed i from begin below end, read from the table at
+    // pos + (i - begin) step.
+    void readIn(const float* points, double pos, double step, int begin, int end, float* out)
+    {
+        while (next < count && at[next] < begin)
+            ++next;
+        int last = next;
+        while (last < count && at[last] < end)
+            ++last;
+        readListed(points, pos, step, begin, at + next, last - next, out);
+        next = last;
+    }
+};
+} // namespace
+
 void MultiEnvPlayer::render(int count, int stride)
+{
+    renderReading(count, StridedReads{stride, stride <= 1});
+}
+
+void MultiEnvPlayer::render(int count, const uint16_t* reads, int readCount)
+{
+    renderReading(count, ListedReads{reads, readCount});
+}
+
+template <class Reads> void MultiEnvPlayer::renderReading(int count, Reads reads)
 {
     const float* points = table;
     if (points == nullptr || count <= 0) return;
@@ -267,11 +348,10 @@ void MultiEnvPlayer::render(int count, int stride)
             if (pos >= 0.0 && pos < kLastPoint && step < 1.0)
             {
                 const int run = samplesInside(pos, step, n - i);
-                if (stride > 1)
-                    for (int j = (stride - written % stride) % stride; j < run; j += stride)
-                        out[written + j] = readAt(points, pos + j * step);
-                else
+                if (reads.dense)
                     readMultiEnvTable(points, pos, step, run, out + written);
+                else
+                    reads.readIn(points, pos, step, written, written + run, out);
                 written += run;
                 i += run;
                 pos += run * step;

@@ -52,6 +52,9 @@ struct MultiEnvPlayer
     // be written (for an output read only there); the others may keep
     // what they held. The play position moves the same either way.
     void render(int count, int stride = 1);
+    // The same with only the samples in reads (rising, readCount of them,
+    // each below count) sure to be written.
+    void render(int count, const uint16_t* reads, int readCount);
     // "%.3f B" beats when synced, else "%.3f" seconds, within size chars.
     void lengthText(char* text, size_t size) const;
 
@@ -68,6 +71,11 @@ struct MultiEnvPlayer
     int save(char* name);
     // 1 when the file was opened and read (a short file fills what it holds).
     int load(const char* name);
+
+private:
+    // render with the samples to write named by reads: every sample when
+    // reads.dense, else those reads.readIn writes.
+    template <class Reads> void renderReading(int count, Reads reads);
 };
 
 // out[j] = the table interpolated at pos + j step (double) for j below run,

@@ -43,6 +43,11 @@ inline float inputAt(const ModInput& input, int index)
     return input.value + sampleOf(input.mod, index);
 }
 
+inline bool isFiniteNonZero(float x)
+{
+    return std::isfinite(x) && x != 0.0f;
+}
+
 // Holds a read increment within 0 to n / 2 per host-rate sample; anything
 // non-finite counts as standing still.
 inline float limitIncrement(float increment, int n)
@@ -328,17 +333,33 @@ void Oscillator::controlStep(const VoiceBlockParams* params, int modIndex, float
     if (params->sync != 0)
     {
         const float masterFactor = masterExp2(masterPitch);
-        const float newPeriod =
-            4.0f * increment * gSampleRate / (params->syncFrequency * masterFactor);
-        const float newClonePeriod = 4.0f * cloneIncrement * gSampleRate /
-                                     (params->syncFrequency * masterFactor * cloneRatio);
+        SyncMemo& m = syncMemo;
+        if (!(m.usable && increment == m.increment && cloneIncrement == m.cloneIncrement &&
+              cloneRatio == m.cloneRatio && params->syncFrequency == m.syncFrequency &&
+              masterFactor == m.masterFactor && gSampleRate == m.rate))
+        {
+            m.period = 4.0f * increment * gSampleRate / (params->syncFrequency * masterFactor);
+            m.clonePeriod = 4.0f * cloneIncrement * gSampleRate /
+                            (params->syncFrequency * masterFactor * cloneRatio);
+            m.increment = increment;
+            m.cloneIncrement = cloneIncrement;
+            m.cloneRatio = cloneRatio;
+            m.syncFrequency = params->syncFrequency;
+            m.masterFactor = masterFactor;
+            m.rate = gSampleRate;
+            m.usable = isFiniteNonZero(m.period) && isFiniteNonZero(m.clonePeriod);
+        }
         if (syncPeriod != -1.0f)
         {
-            syncCounter *= newPeriod / syncPeriod;
-            cloneSyncCounter *= newClonePeriod / cloneSyncPeriod;
+            // counter * (p / p) is the counter itself where p is finite and
+            // not 0 (p / p is exactly 1).
+            if (!(m.period == syncPeriod && isFiniteNonZero(syncPeriod)))
+                syncCounter *= m.period / syncPeriod;
+            if (!(m.clonePeriod == cloneSyncPeriod && isFiniteNonZero(cloneSyncPeriod)))
+                cloneSyncCounter *= m.clonePeriod / cloneSyncPeriod;
         }
-        syncPeriod = newPeriod;
-        cloneSyncPeriod = newClonePeriod;
+        syncPeriod = m.period;
+        cloneSyncPeriod = m.clonePeriod;
     }
 
     const float rateScale = params->fullRate != 0 ? 0.25f : 0.5f;
@@ -458,11 +479,12 @@ void Oscillator::renderPlanned(const VoiceBlockParams* params, BlockPlan& plan)
         case Reader::Synced:
         case Reader::SyncedClone:
         {
-            SyncedReader main = {phase, increment, std::fmod(syncCounter, syncPeriod), syncPeriod};
+            SyncedReader main = {phase, increment, remainderOf(syncCounter, syncPeriod),
+                                 syncPeriod};
             if (plan.reader == Reader::SyncedClone)
             {
                 SyncedReader clone = {clonePhase, cloneIncrement,
-                                      std::fmod(cloneSyncCounter, cloneSyncPeriod),
+                                      remainderOf(cloneSyncCounter, cloneSyncPeriod),
                                       cloneSyncPeriod};
                 readSynced(s.length, stretch, plan.cloneSign, n, s.table, main, &clone);
                 clonePhase = clone.phase;
@@ -496,6 +518,7 @@ void Oscillator::renderLanes(int count, Oscillator* const* oscillators,
     constexpr int kMostLanes = 8;
     // One batch per reader, and the plain readers' half-rate form apart.
     constexpr int kReaders = 5;
+    constexpr int kHalfRatePlain = kReaders, kHalfRatePlainClone = kReaders + 1;
     constexpr int kBatches = kReaders + 2;
     // The lanes run one set of stretch boundaries for all: the half-rate
     // reader needs them on even samples, and the FM fold is the one of the
@@ -506,17 +529,34 @@ void Oscillator::renderLanes(int count, Oscillator* const* oscillators,
     const VoiceBlockParams* batchParams[kBatches][kMostLanes];
     BlockPlan plans[kBatches][kMostLanes];
     int filled[kBatches] = {};
+    // Every lane of a batch costs about the same, used or not (its reads
+    // each take their own loads), so a batch that fills at most four lanes
+    // runs on the four-lane kernels.
+    const auto run = [wide](Oscillator* const* batch, const VoiceBlockParams* const* records,
+                            BlockPlan* plans, int used)
+    {
+        if (used == 1)
+            batch[0]->renderPlanned(records[0], plans[0]);
+        else if (wide && used > 4)
+            renderOscillatorLanesAvx2(batch, records, plans, used);
+        else if (wide)
+            renderOscillatorFourLanesAvx2(batch, records, plans, used);
+        else
+            renderOscillatorLanesSse2(batch, records, plans, used);
+    };
     const auto flush = [&](int r)
     {
-        // Every lane of a batch costs about the same, used or not (its reads
-        // each take their own loads), so a batch that fills at most four
-        // lanes runs on the four-lane kernels.
-        if (filled[r] == 1)
-            batch[r][0]->renderPlanned(batchParams[r][0], plans[r][0]);
-        else if (wide && filled[r] > 4)
-            renderOscillatorLanesAvx2(batch[r], batchParams[r], plans[r], filled[r]);
-        else
-            renderOscillatorLanesSse2(batch[r], batchParams[r], plans[r], filled[r]);
+        // On AVX2 two cheaper shapes, measured: the plain half-rate reader
+        // alone runs faster as four lanes than as eight at every count (its
+        // eight-lane stores of every second sample cost more), and a batch of
+        // five as four and one, except FM (its lone render is the dearest).
+        int first = filled[r];
+        if (wide && first > 4 &&
+            (r == kHalfRatePlain || (first == 5 && r != static_cast<int>(Reader::Modulated))))
+            first = 4;
+        run(batch[r], batchParams[r], plans[r], first);
+        if (first < filled[r])
+            run(batch[r] + first, batchParams[r] + first, plans[r] + first, filled[r] - first);
         filled[r] = 0;
     };
     for (int i = 0; i < number; ++i)
@@ -531,7 +571,7 @@ void Oscillator::renderLanes(int count, Oscillator* const* oscillators,
         if (!o.planBlock(count, params[i], plan)) continue;
         int r = static_cast<int>(plan.reader);
         if (plan.step == 2 && (plan.reader == Reader::Plain || plan.reader == Reader::PlainClone))
-            r = plan.reader == Reader::Plain ? kReaders : kReaders + 1;
+            r = plan.reader == Reader::Plain ? kHalfRatePlain : kHalfRatePlainClone;
         batch[r][filled[r]] = &o;
         batchParams[r][filled[r]] = params[i];
         plans[r][filled[r]] = plan;
@@ -561,7 +601,7 @@ void Oscillator::readModulated(int count, float* out, float depthStart, float de
     alignas(16) float depths[kReadPiece];
     float d = depthStart < 0.0f ? 0.0f : depthStart;
     float p = readPhase;
-    float c = std::fmod(counter, length);
+    float c = remainderOf(counter, length);
     for (int start = 0; start < count; start += kReadPiece)
     {
         const int piece = std::min(kReadPiece, count - start);

@@ -12,6 +12,7 @@
 #include "dsp/VoiceBlockParams.h"
 #include "dsp/WaveSlot.h"
 
+#include <cmath>
 #include <cstdint>
 
 // Samples at the four-times rate from one control step (pitch, increment,
@@ -31,6 +32,15 @@ enum OscPhaseMode : int32_t
     OscPhaseReset = 1,  // both phases from 0
     OscPhaseRandom = 2, // both phases from the same random whole sample
 };
+
+// std::fmod(x, y), bit for bit, without the call where it changes nothing:
+// where x is smaller than y in size the remainder is x itself (its sign and
+// a -0 kept); NaNs, y = 0 and |x| >= |y| go to std::fmod. The readers' sync
+// counters are nearly always inside their period already.
+inline float remainderOf(float x, float y)
+{
+    return std::fabs(x) < std::fabs(y) ? x : std::fmod(x, y);
+}
 
 struct Oscillator
 {
@@ -69,6 +79,20 @@ struct Oscillator
     int32_t memoRate = 0;
     float memoIncrement = 0.0f; // per host-rate sample, limited
     double memoSpeed = 0.0;     // played / base frequency
+    // The sync periods and what they were worked out from: the host-rate
+    // increments, the clone ratio, the master's frequency and pitch factor,
+    // the sample rate. Used only while both periods are finite and not 0:
+    // every input is then a finite float other than 0, whose bits an equal
+    // input has, so that equal inputs give the same periods.
+    struct SyncMemo
+    {
+        bool usable = false;
+        float increment = 0.0f, cloneIncrement = 0.0f, cloneRatio = 0.0f;
+        float syncFrequency = 0.0f, masterFactor = 0.0f;
+        int32_t rate = 0;
+        float period = 0.0f, clonePeriod = 0.0f;
+    };
+    SyncMemo syncMemo;
 
     void start(const WaveSlot* waveSlot, OscPhaseMode mode);
     // Renders kOversampling * count samples into output.

@@ -24,6 +24,10 @@ void renderOscillatorLanesSse2(Oscillator* const* oscillators,
 void renderOscillatorLanesAvx2(Oscillator* const* oscillators,
                                const VoiceBlockParams* const* params, Oscillator::BlockPlan* plans,
                                int used);
+// Four lanes, built for AVX2: for batches of at most four on the AVX2 path.
+void renderOscillatorFourLanesAvx2(Oscillator* const* oscillators,
+                                   const VoiceBlockParams* const* params,
+                                   Oscillator::BlockPlan* plans, int used);
 
 #ifdef QM_OSCILLATOR_LANES_KERNELS
 
@@ -65,15 +69,27 @@ inline typename L::V advanceLanes(typename L::V position, typename L::V incremen
     return L::select(L::greaterEqual(next, length), L::sub(next, length), next);
 }
 
-// Runs chunk(r, count) over `reads` reads in chunks of W. With eight lanes
-// the full chunks get count as a compile-time W, so that their loops unroll
-// and the lanes' vectors stay in registers (measured faster); with four, the
-// sixteen SSE registers are too few for that, and one loop with the count
-// known at run time measured faster.
-template <int W, class Chunk> inline void forChunks(int reads, Chunk&& chunk)
+// Whether the full chunks run unrolled (below): a lane type may say so
+// itself, otherwise only eight lanes do.
+template <class L> constexpr bool unrolledChunks()
 {
+    if constexpr (requires { L::unrolledChunks; })
+        return L::unrolledChunks;
+    else
+        return L::width == 8;
+}
+
+// Runs chunk(r, count) over `reads` reads in chunks of L::width. Where
+// unrolledChunks<L>() the full chunks get count as a compile-time width, so
+// that their loops unroll and the lanes' vectors stay in registers (measured
+// faster with AVX2); with four SSE2 lanes, whose two-operand forms need
+// register copies, the sixteen registers are too few for that, and one loop
+// with the count known at run time measured faster.
+template <class L, class Chunk> inline void forChunks(int reads, Chunk&& chunk)
+{
+    constexpr int W = L::width;
     int r = 0;
-    if constexpr (W == 8)
+    if constexpr (unrolledChunks<L>())
         for (; r + W <= reads; r += W)
             chunk(r, std::integral_constant<int, W>{});
     for (; r < reads; r += W)
@@ -140,16 +156,18 @@ inline void stepPlainLanes(typename L::V& p, typename L::V inc, typename L::V le
 }
 
 // Reads `count` positions per lane into values[], plus the clone's read
-// times sign when there is a clone; the rest of the W reads are 0.
-template <class L, class Count>
+// times sign when there is a clone; the rest of the W reads are 0. The
+// clone is a compile-time choice, so that the read loop holds no test of it.
+template <class L, bool Clone, class Count>
 inline void readWithClone(const typename L::Tables& tables, const typename L::V* at,
-                          const typename L::V* cloneAt, typename L::V sign, bool clone,
-                          Count count, typename L::V* values)
+                          const typename L::V* cloneAt, typename L::V sign, Count count,
+                          typename L::V* values)
 {
     for (int j = 0; j < count; ++j)
     {
         values[j] = L::readAt(tables, at[j]);
-        if (clone) values[j] = L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
+        if constexpr (Clone)
+            values[j] = L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
     }
     for (int j = count; j < L::width; ++j)
         values[j] = L::set(0.0f);
@@ -157,8 +175,8 @@ inline void readWithClone(const typename L::Tables& tables, const typename L::V*
 
 // The plain reader, with or without the clone added times sign: `reads`
 // reads per lane from read index `from` on, every step-th sample.
-template <class L>
-void readPlainLanes(LaneReaders<L>& s, int from, int reads, int step, bool clone, int used)
+template <class L, bool Clone>
+void readPlainLanes(LaneReaders<L>& s, int from, int reads, int step, int used)
 {
     using V = typename L::V;
     constexpr int W = L::width;
@@ -166,13 +184,13 @@ void readPlainLanes(LaneReaders<L>& s, int from, int reads, int step, bool clone
     V p = L::load(s.phase), cp = L::load(s.clonePhase);
     const V inc = L::load(s.increment), cinc = L::load(s.cloneIncrement);
     const V length = L::load(s.length), sign = L::load(s.sign);
-    forChunks<W>(reads,
+    forChunks<L>(reads,
                  [&](int r, auto count)
                  {
                      V at[W], cloneAt[W], values[W];
                      stepPlainLanes<L>(p, inc, length, at, count);
-                     if (clone) stepPlainLanes<L>(cp, cinc, length, cloneAt, count);
-                     readWithClone<L>(tables, at, cloneAt, sign, clone, count, values);
+                     if constexpr (Clone) stepPlainLanes<L>(cp, cinc, length, cloneAt, count);
+                     readWithClone<L, Clone>(tables, at, cloneAt, sign, count, values);
                      storeReads<L>(s, values, count, used, (from + r) * step, step);
                  });
     L::store(s.phase, p);
@@ -234,8 +252,8 @@ inline void stepSyncedLanes(typename L::V& phase, typename L::V& counter, typena
     }
 }
 
-template <class L>
-void readSyncedLanes(LaneReaders<L>& s, int from, int reads, bool clone, int used)
+template <class L, bool Clone>
+void readSyncedLanes(LaneReaders<L>& s, int from, int reads, int used)
 {
     using V = typename L::V;
     constexpr int W = L::width;
@@ -245,13 +263,14 @@ void readSyncedLanes(LaneReaders<L>& s, int from, int reads, bool clone, int use
     const V inc = L::load(s.increment), period = L::load(s.period);
     const V cinc = L::load(s.cloneIncrement), cperiod = L::load(s.clonePeriod);
     const V length = L::load(s.length), sign = L::load(s.sign);
-    forChunks<W>(reads,
+    forChunks<L>(reads,
                  [&](int r, auto count)
                  {
                      V at[W], cloneAt[W], values[W];
                      stepSyncedLanes<L>(p, c, inc, period, length, at, count);
-                     if (clone) stepSyncedLanes<L>(cp, cc, cinc, cperiod, length, cloneAt, count);
-                     readWithClone<L>(tables, at, cloneAt, sign, clone, count, values);
+                     if constexpr (Clone)
+                         stepSyncedLanes<L>(cp, cc, cinc, cperiod, length, cloneAt, count);
+                     readWithClone<L, Clone>(tables, at, cloneAt, sign, count, values);
                      storeReads<L>(s, values, count, used, from + r, 1);
                  });
     L::store(s.phase, p);
@@ -340,7 +359,7 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
     for (int l = 0; l < W; ++l)
         inverse[l] = 1.0f / s.length[l];
     const V inverseLength = L::load(inverse);
-    forChunks<W>(reads,
+    forChunks<L>(reads,
                  [&](int r, auto count)
                  {
                      V m[W];
@@ -399,7 +418,7 @@ void beginLane(LaneReaders<L>& s, int l, Oscillator& o, const VoiceBlockParams* 
     {
     case Oscillator::Reader::Modulated:
         s.increment[l] = o.increment;
-        s.counter[l] = std::fmod(o.syncCounter, length);
+        s.counter[l] = remainderOf(o.syncCounter, length);
         s.depth[l] = o.lastFmDepth < 0.0f ? 0.0f : o.lastFmDepth;
         s.depthStep[l] = stretch.depthStep;
         s.modulator[l] = params->fmInput;
@@ -407,10 +426,10 @@ void beginLane(LaneReaders<L>& s, int l, Oscillator& o, const VoiceBlockParams* 
     case Oscillator::Reader::Synced:
     case Oscillator::Reader::SyncedClone:
         s.increment[l] = o.increment;
-        s.counter[l] = std::fmod(o.syncCounter, o.syncPeriod);
+        s.counter[l] = remainderOf(o.syncCounter, o.syncPeriod);
         s.period[l] = o.syncPeriod;
         s.cloneIncrement[l] = o.cloneIncrement;
-        s.cloneCounter[l] = std::fmod(o.cloneSyncCounter, o.cloneSyncPeriod);
+        s.cloneCounter[l] = remainderOf(o.cloneSyncCounter, o.cloneSyncPeriod);
         s.clonePeriod[l] = o.cloneSyncPeriod;
         break;
     case Oscillator::Reader::Plain:
@@ -455,11 +474,15 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
     LaneReaders<L> s;
     for (int l = 0; l < W; ++l)
     {
-        // An idle lane reads the first lane's first table at 0.
+        // An idle lane reads the first lane's first table at 0, standing
+        // still. Its sync counters sit ahead of the phase, inside the
+        // period: a lane that never passed the synced readers' four-step
+        // test would send every group to the step-by-step path.
         s.table[l] = osc[0]->slot->levelSamples(0);
         s.modulator[l] = params[0]->fmInput;
         s.length[l] = 1.0f;
         s.period[l] = s.clonePeriod[l] = 1.0f;
+        s.counter[l] = s.cloneCounter[l] = 0.5f;
     }
     const Oscillator::Reader reader = plans[0].reader;
     const int step = reader == Oscillator::Reader::Plain || reader == Oscillator::Reader::PlainClone
@@ -499,13 +522,16 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
             readModulatedLanes<L>(s, at, reads, used);
             break;
         case Oscillator::Reader::Synced:
+            readSyncedLanes<L, false>(s, at, reads, used);
+            break;
         case Oscillator::Reader::SyncedClone:
-            readSyncedLanes<L>(s, at, reads, reader == Oscillator::Reader::SyncedClone, used);
+            readSyncedLanes<L, true>(s, at, reads, used);
             break;
         case Oscillator::Reader::Plain:
+            readPlainLanes<L, false>(s, at / step, reads, step, used);
+            break;
         case Oscillator::Reader::PlainClone:
-            readPlainLanes<L>(s, at / step, reads, step, reader == Oscillator::Reader::PlainClone,
-                              used);
+            readPlainLanes<L, true>(s, at / step, reads, step, used);
             break;
         }
         at = next;

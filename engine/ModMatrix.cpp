@@ -2,19 +2,8 @@
 
 #include "dsp/VoiceFilterBank.h"
 
-namespace
-{
-// write(i) for every sample of the destination that is read.
-template <typename Write> inline void forEachReadSample(ModDestination d, int n, Write write)
-{
-    if (readAtControlStepsOnly(d))
-        for (int i = 0; i < n; i += kFilterBankControlStep)
-            write(i);
-    else
-        for (int i = 0; i < n; ++i)
-            write(i);
-}
-} // namespace
+#include <algorithm>
+#include <bit>
 
 bool readAtControlStepsOnly(ModDestination d)
 {
@@ -32,50 +21,265 @@ bool readAtControlStepsOnly(ModDestination d)
     }
 }
 
+void ReadList::addOutOfOrder(int sample)
+{
+    if (every()) return;
+    if (count > 0 && at[count - 1] >= sample)
+    {
+        ReadList one;
+        one.count = 1;
+        one.at[0] = static_cast<uint16_t>(sample);
+        unite(one);
+    }
+    else
+        setEvery(); // full
+}
+
+void ReadList::unite(const ReadList& other)
+{
+    if (every()) return;
+    if (other.every() || count == 0)
+    {
+        count = other.count;
+        for (int k = 0; k < other.count; ++k)
+            at[k] = other.at[k];
+        return;
+    }
+    // Both rise: merged from the ends down, in place.
+    int total = count;
+    for (int i = 0, j = 0; j < other.count; ++j)
+    {
+        while (i < count && at[i] < other.at[j])
+            ++i;
+        if (i == count || at[i] != other.at[j]) ++total;
+    }
+    if (total > kCapacity)
+    {
+        setEvery();
+        return;
+    }
+    int i = count - 1, j = other.count - 1;
+    for (int k = total - 1; k >= 0; --k)
+    {
+        if (j < 0 || (i >= 0 && at[i] > other.at[j]))
+            at[k] = at[i--];
+        else
+        {
+            if (i >= 0 && at[i] == other.at[j]) --i;
+            at[k] = other.at[j--];
+        }
+    }
+    count = total;
+}
+
+void ReadList::setSteps(int first, int step, int end)
+{
+    int listed = 0;
+    if (end > 0 && first > 0) at[listed++] = 0;
+    for (int i = first; i < end; i += step)
+    {
+        if (listed == kCapacity)
+        {
+            setEvery();
+            return;
+        }
+        at[listed++] = static_cast<uint16_t>(i);
+    }
+    count = listed;
+}
+
+void listFilterBankReads(int n, ReadList& list)
+{
+    list.setSteps(0, kFilterBankControlStep, n);
+}
+
+template <typename Write>
+inline void ModDestinationWriter::forEachReadSample(ModDestination d, Write write) const
+{
+    const ReadList* list = reads[modIndex(d)];
+    if (list != nullptr && !list->every())
+        for (int k = 0; k < list->count; ++k)
+            write(list->at[k]);
+    else if (list == nullptr && readAtControlStepsOnly(d))
+        for (int i = 0; i < n; i += kFilterBankControlStep)
+            write(i);
+    else
+        for (int i = 0; i < n; ++i)
+            write(i);
+}
+
+void ModDestinationWriter::reset(int count)
+{
+    n = count;
+    for (int k = 0; k < kNumModDestinations; ++k)
+    {
+        written[k] = 0;
+        pending[k] = 0;
+        reads[k] = nullptr;
+    }
+}
+
 bool ModDestinationWriter::begin(ModDestination d)
 {
     const int i = modIndex(d);
     buffers[i].grow(n);
+    if (held != nullptr) held[i].samples = 0;
     const bool replace = written[i] == 0;
     written[i] = 1;
     return replace;
 }
 
+template <class With> void ModDestinationWriter::writeSamples(ModDestination d, With with)
+{
+    const int k = modIndex(d);
+    const bool replace = begin(d);
+    float* out = buffers[k].out;
+    if (replace)
+        forEachReadSample(d, [&](int i) { out[i] = with.first(i); });
+    else if (pending[k] != 0)
+    {
+        pending[k] = 0;
+        const float earlier = constant[k];
+        forEachReadSample(d, [&](int i) { out[i] = with.onto(earlier, i); });
+    }
+    else
+        forEachReadSample(d, [&](int i) { out[i] = with.onto(out[i], i); });
+}
+
+template <class With> void ModDestinationWriter::writeHeld(ModDestination d, With with)
+{
+    const int k = modIndex(d);
+    if (written[k] == 0)
+    {
+        written[k] = 1;
+        pending[k] = 1;
+        constant[k] = with.first(0);
+    }
+    else if (pending[k] != 0)
+        constant[k] = with.onto(constant[k], 0);
+    else
+        writeSamples(d, with);
+}
+
+namespace
+{
+// The new value of a sample: scale * source, or source itself when scale
+// is exactly 1, added to the earlier value; then offset added, when given.
+template <class Source, bool Offset> struct Scaled
+{
+    Source source;
+    float scale;
+    float offset;
+    float scaled(int i) const { return scale == 1.0f ? source(i) : source(i) * scale; }
+    float first(int i) const
+    {
+        if constexpr (Offset)
+            return scaled(i) + offset;
+        else
+            return scaled(i);
+    }
+    float onto(float earlier, int i) const
+    {
+        if constexpr (Offset)
+            return (earlier + scaled(i)) + offset;
+        else
+            return earlier + scaled(i);
+    }
+};
+
+struct SamplesOf
+{
+    const float* samples;
+    float operator()(int i) const { return samples[i]; }
+};
+
+struct HeldAt
+{
+    float value;
+    float operator()(int) const { return value; }
+};
+
+template <bool Offset, class Source>
+Scaled<Source, Offset> scaled(Source source, float scale, float offset = 0.0f)
+{
+    return {source, scale, offset};
+}
+} // namespace
+
+float* ModDestinationWriter::overwrite(ModDestination d)
+{
+    pending[modIndex(d)] = 0;
+    begin(d);
+    return buffers[modIndex(d)].out;
+}
+
 void ModDestinationWriter::writeScaled(ModDestination d, const float* source, float scale)
 {
-    const bool replace = begin(d);
-    float* out = buffers[modIndex(d)].out;
-    if (replace && scale == 1.0f)
-        forEachReadSample(d, n, [&](int i) { out[i] = source[i]; });
-    else if (replace)
-        forEachReadSample(d, n, [&](int i) { out[i] = source[i] * scale; });
-    else if (scale == 1.0f)
-        forEachReadSample(d, n, [&](int i) { out[i] += source[i]; });
-    else
-        forEachReadSample(d, n, [&](int i) { out[i] += source[i] * scale; });
+    writeSamples(d, scaled<false>(SamplesOf{source}, scale));
 }
 
 void ModDestinationWriter::writeConstant(ModDestination d, float value)
 {
-    const bool replace = begin(d);
-    float* out = buffers[modIndex(d)].out;
-    if (replace)
-        forEachReadSample(d, n, [&](int i) { out[i] = value; });
-    else
-        forEachReadSample(d, n, [&](int i) { out[i] += value; });
+    writeHeld(d, scaled<false>(HeldAt{value}, 1.0f));
 }
 
 void ModDestinationWriter::writeScaledWithOffset(ModDestination d, const float* source, float scale,
                                                  float offset)
 {
-    const bool replace = begin(d);
-    float* out = buffers[modIndex(d)].out;
-    if (replace && scale == 1.0f)
-        forEachReadSample(d, n, [&](int i) { out[i] = source[i] + offset; });
-    else if (replace)
-        forEachReadSample(d, n, [&](int i) { out[i] = source[i] * scale + offset; });
-    else if (scale == 1.0f)
-        forEachReadSample(d, n, [&](int i) { out[i] = (out[i] + source[i]) + offset; });
-    else
-        forEachReadSample(d, n, [&](int i) { out[i] = (out[i] + source[i] * scale) + offset; });
+    writeSamples(d, scaled<true>(SamplesOf{source}, scale, offset));
+}
+
+void ModDestinationWriter::writeScaledHeld(ModDestination d, float value, float scale)
+{
+    writeHeld(d, scaled<false>(HeldAt{value}, scale));
+}
+
+void ModDestinationWriter::writeScaledWithOffsetHeld(ModDestination d, float value, float scale,
+                                                     float offset)
+{
+    writeHeld(d, scaled<true>(HeldAt{value}, scale, offset));
+}
+
+bool ModDestinationWriter::heldValue(ModDestination d, float& value) const
+{
+    if (pending[modIndex(d)] == 0) return false;
+    value = constant[modIndex(d)];
+    return true;
+}
+
+void ModDestinationWriter::finish()
+{
+    for (int k = 0; k < kNumModDestinations; ++k)
+    {
+        if (pending[k] == 0) continue;
+        pending[k] = 0;
+        const float value = constant[k];
+        // Bit for bit, so that -0 and NaN count as changes. The samples
+        // held never exceed the buffer's size.
+        const bool same = held != nullptr &&
+                          std::bit_cast<uint32_t>(held[k].value) == std::bit_cast<uint32_t>(value);
+        if (same && held[k].samples >= n) continue;
+        const ModDestination d = static_cast<ModDestination>(k);
+        ModBuffer& b = buffers[k];
+        if (n > b.count && held != nullptr) held[k].samples = 0;
+        b.grow(n);
+        if (held == nullptr)
+        {
+            forEachReadSample(d, [&](int i) { b.out[i] = value; });
+            continue;
+        }
+        HeldDestination& h = held[k];
+        if (!same)
+        {
+            // A new value: only the samples read now. Held again next
+            // render, it fills the whole buffer once.
+            forEachReadSample(d, [&](int i) { b.out[i] = value; });
+            h = {value, 0};
+        }
+        else if (h.samples < n)
+        {
+            std::fill(b.out, b.out + n, value);
+            h.samples = n;
+        }
+    }
 }

@@ -5,7 +5,9 @@
 // The filter bank's inputs (cutoffs, resonances, filter mix and pan) are
 // read only at its control steps, every kFilterBankControlStep samples
 // from the first: only those samples of them are written, the others hold
-// whatever they held.
+// whatever they held. The same holds for a destination the voice names
+// the read samples of (readOnlyAt: the oscillators' inputs, which they read
+// at their own control steps).
 #pragma once
 
 #include "dsp/Buffers.h"
@@ -33,20 +35,76 @@ inline bool modSlotComplete(int source, int destination)
 // cutoffs, resonances, filter mix and pan).
 bool readAtControlStepsOnly(ModDestination d);
 
-// Writes destinations for one voice render of n host samples.
+// Host samples of one render that the readers of a block read: a rising
+// list without repeats, or every sample.
+struct ReadList
+{
+    // The most samples listed; a list that would grow beyond stands for
+    // every sample. (A 256-sample render lists 16 filter-bank control steps
+    // and at most 10 reads of each oscillator.)
+    static constexpr int kCapacity = 64;
+    static constexpr int kEvery = -1;
+    int count = 0; // kEvery: every sample
+    uint16_t at[kCapacity];
+
+    bool every() const { return count == kEvery; }
+    void clear() { count = 0; }
+    void setEvery() { count = kEvery; }
+    void add(int sample)
+    {
+        if (count >= 0 && count < kCapacity && (count == 0 || at[count - 1] < sample))
+            at[count++] = static_cast<uint16_t>(sample);
+        else
+            addOutOfOrder(sample);
+    }
+    void unite(const ReadList& other);
+    // Sample 0, then first, first + step and on below end (first >= 0,
+    // step > 0).
+    void setSteps(int first, int step, int end);
+
+private:
+    // add for a sample not above the last, or a full list.
+    void addOutOfOrder(int sample);
+};
+
+// The filter bank's control steps of an n-sample render, into list.
+void listFilterBankReads(int n, ReadList& list);
+
+// What a destination buffer holds from earlier renders, kept by its voice:
+// the first samples samples all hold value.
+struct HeldDestination
+{
+    float value = 0.0f;
+    int32_t samples = 0;
+};
+
+// Writes destinations for one voice render of n host samples. A
+// destination written only from values that hold over the whole render (a
+// constant, a held envelope, a resting pad weight) keeps its one value
+// until finish(), which puts it into the buffer, and not at all when the
+// buffer holds that value already from earlier renders (told by held).
 struct ModDestinationWriter
 {
     ModBuffer* buffers; // the voice's kNumModDestinations buffers
     int n;
     uint8_t written[kNumModDestinations] = {};
 
-    ModDestinationWriter(ModBuffer* destinationBuffers, int count)
-        : buffers(destinationBuffers), n(count)
+    // held: kNumModDestinations records kept across renders, or null.
+    ModDestinationWriter(ModBuffer* destinationBuffers, int count,
+                         HeldDestination* heldDestinations = nullptr)
+        : buffers(destinationBuffers), n(count), held(heldDestinations)
     {
     }
 
+    // Starts the writes of a new render of count samples: nothing written,
+    // every destination read as readAtControlStepsOnly says.
+    void reset(int count);
+    // Only the samples in list of d are read (until the next reset); the
+    // list stays the caller's and must outlive the writes.
+    void readOnlyAt(ModDestination d, const ReadList* list) { reads[modIndex(d)] = list; }
     bool isWritten(ModDestination d) const { return written[modIndex(d)] != 0; }
-    // The destination's samples when this render wrote it, else null.
+    // The destination's samples when this render wrote it, else null
+    // (after finish() for a destination written from held values).
     float* buffer(ModDestination d) const
     {
         return isWritten(d) ? buffers[modIndex(d)].out : nullptr;
@@ -58,8 +116,33 @@ struct ModDestinationWriter
     // scale * source[i] + offset in one pass over the buffer: the sum of
     // writeScaled(d, source, scale) and then offset, rounded in that order.
     void writeScaledWithOffset(ModDestination d, const float* source, float scale, float offset);
+    // The same two writes of a source that holds value at every sample.
+    void writeScaledHeld(ModDestination d, float value, float scale);
+    void writeScaledWithOffsetHeld(ModDestination d, float value, float scale, float offset);
+    // True, with its value, while d was written only from held values.
+    bool heldValue(ModDestination d, float& value) const;
+    // Replaces the held value of such a destination.
+    void setHeldValue(ModDestination d, float value) { constant[modIndex(d)] = value; }
+    // The buffer of d, grown and marked written, for a caller that writes
+    // its n samples itself.
+    float* overwrite(ModDestination d);
+    // Puts the held values into their buffers.
+    void finish();
 
 private:
-    // Grows the buffer for n samples; true when the write replaces.
+    // Grows the buffer for n samples and marks it written; true when the
+    // write replaces. The buffer's earlier held values are gone.
     bool begin(ModDestination d);
+    // write(i) for every sample of d that is read.
+    template <typename Write> void forEachReadSample(ModDestination d, Write write) const;
+    // Writes every read sample of d with its new value: with.first(i) at the
+    // first write, with.onto(earlier, i) onto the value it has so far.
+    template <class With> void writeSamples(ModDestination d, With with);
+    // The same for values that hold over the render (i unused).
+    template <class With> void writeHeld(ModDestination d, With with);
+
+    const ReadList* reads[kNumModDestinations] = {}; // null: as readAtControlStepsOnly says
+    HeldDestination* held;
+    uint8_t pending[kNumModDestinations] = {}; // written from held values, not yet in the buffer
+    float constant[kNumModDestinations];       // the value of a pending destination
 };

@@ -209,20 +209,24 @@ void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* 
     Envelope::renderLanes(envelopes, playing, n);
     for (int k = 0; k < count; ++k)
         sounding[k]->beginRender(n);
-    // Each oscillator of all voices at once, side by side in vector lanes.
-    for (int o : Voice::kOscillatorOrder)
+    // The oscillators of all voices at once, side by side in vector lanes.
+    const auto renderOscillators = [&](const int* which, int oscillators)
     {
-        Oscillator* running[kNumVoices];
-        const VoiceBlockParams* records[kNumVoices];
+        Oscillator* running[2 * kNumVoices];
+        const VoiceBlockParams* records[2 * kNumVoices];
         int m = 0;
-        for (int k = 0; k < count; ++k)
-            if (const VoiceBlockParams* record = sounding[k]->oscillatorRecord(o))
-            {
-                running[m] = &sounding[k]->osc[o];
-                records[m++] = record;
-            }
+        for (int i = 0; i < oscillators; ++i)
+            for (int k = 0; k < count; ++k)
+                if (const VoiceBlockParams* record = sounding[k]->oscillatorRecord(which[i]))
+                {
+                    running[m] = &sounding[k]->osc[which[i]];
+                    records[m++] = record;
+                }
         Oscillator::renderLanes(n, running, records, m);
-    }
+    };
+    renderOscillators(Voice::kOscillatorsFirst,
+                      static_cast<int>(std::size(Voice::kOscillatorsFirst)));
+    renderOscillators(&Voice::kOscillatorLast, 1);
     for (int k = 0; k < count; ++k)
         sounding[k]->finishRender(n, mix0, mix1);
     // The engine's own readers of destinations (the free MultiEnvs' speed,

@@ -4,6 +4,7 @@
 #include "dsp/Globals.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -99,10 +100,22 @@ void VectorPad::headFor(VectorPoint p)
     }
 }
 
+bool VectorPad::restsAt(const float* resting) const
+{
+    // Bit for bit, so that a -0 or NaN weight is refilled like any change.
+    for (int k = 0; k < 3; ++k)
+        if (std::bit_cast<uint32_t>(resting[k]) != std::bit_cast<uint32_t>(restingValue[k]))
+            return false;
+    return true;
+}
+
 void VectorPad::render(int n)
 {
     for (BlockBuffer& w : weights)
+    {
+        if (n > w.capacity) restingSamples = 0;
         w.grow(n);
+    }
     if (pathXPtr == nullptr || pathYPtr == nullptr || n < 1) return;
     int pos = 0;
     int rest = n;
@@ -124,19 +137,34 @@ void VectorPad::render(int n)
         }
         // The three ramps in one loop: three independent running sums
         // overlap where one alone would wait on each add.
-        float* out0 = weights[0].out + pos;
-        float* out1 = weights[1].out + pos;
-        float* out2 = weights[2].out + pos;
         double value0 = current[0], value1 = current[1], value2 = current[2];
         const double step0 = slope[0], step1 = slope[1], step2 = slope[2];
         if (step0 == 0.0 && step1 == 0.0 && step2 == 0.0)
         {
             // Resting weights, the usual case: adding zero keeps each value.
-            std::fill(out0, out0 + chunk, static_cast<float>(value0));
-            std::fill(out1, out1 + chunk, static_cast<float>(value1));
-            std::fill(out2, out2 + chunk, static_cast<float>(value2));
+            const float resting[3] = {static_cast<float>(value0), static_cast<float>(value1),
+                                      static_cast<float>(value2)};
+            const int end = pos + chunk;
+            const bool extends = restsAt(resting) && pos <= restingSamples;
+            const int from = extends ? std::clamp(static_cast<int>(restingSamples), pos, end) : pos;
+            for (int k = 0; k < 3; ++k)
+                std::fill(weights[k].out + from, weights[k].out + end, resting[k]);
+            if (extends)
+                restingSamples = std::max(static_cast<int>(restingSamples), end);
+            else if (pos == 0)
+            {
+                restingSamples = end;
+                std::copy(resting, resting + 3, restingValue);
+            }
+            else
+                restingSamples = std::min(static_cast<int>(restingSamples), pos);
         }
         else
+        {
+            restingSamples = std::min(static_cast<int>(restingSamples), pos);
+            float* out0 = weights[0].out + pos;
+            float* out1 = weights[1].out + pos;
+            float* out2 = weights[2].out + pos;
             for (int j = 0; j < chunk; ++j)
             {
                 out0[j] = static_cast<float>(value0);
@@ -146,6 +174,7 @@ void VectorPad::render(int n)
                 value1 += step1;
                 value2 += step2;
             }
+        }
         current[0] = static_cast<float>(value0);
         current[1] = static_cast<float>(value1);
         current[2] = static_cast<float>(value2);

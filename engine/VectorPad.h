@@ -46,9 +46,17 @@ struct VectorPad
     uint8_t recording = 0;
     int32_t pointIndex = 127; // next path point to play or record
     int32_t samplesToNextStep = 0;
+    // Resting weights fill their samples with one value each; while they
+    // stay so, later blocks find those values in place: the first
+    // restingSamples samples of the weights hold restingValue. Code that
+    // gives the weights new storage (allocateFresh) calls weightsReplaced().
+    int32_t restingSamples = 0;
+    float restingValue[3] = {};
 
-    // Fills n samples of each weight buffer.
+    // Fills n samples of each weight buffer (values already there from a
+    // resting block are left in place).
     void render(int n);
+    void weightsReplaced() { restingSamples = 0; }
     // A note start: play the path from its first point, weights set at once
     // to those of the pad's centre.
     void restart();
@@ -59,4 +67,6 @@ private:
     // The position of the step that begins now; records it when recording.
     VectorPoint nextPoint();
     void headFor(VectorPoint p);
+    // The resting values in place are these.
+    bool restsAt(const float* resting) const;
 };

@@ -94,13 +94,18 @@ void Voice::setBlockSize(int m)
     allocateFresh(ampEnv.output, m);
     allocateFresh(filterEnv.output, m);
     allocateFresh(env1.output, m);
+    for (Envelope* env : {&ampEnv, &filterEnv, &env1})
+        env->outputReplaced();
     for (Oscillator& o : osc)
         allocateFresh(o.output, kOversampling * m);
     allocateFresh(glide.output, m);
     for (ModBuffer& b : modBuffers)
         allocateFresh(b, m);
+    for (HeldDestination& h : heldDestinations)
+        h = {};
     for (BlockBuffer& w : vectorPad.weights)
         allocateFresh(w, kOversampling * m);
+    vectorPad.weightsReplaced();
 }
 
 void Voice::release()
@@ -158,13 +163,71 @@ void Voice::sourcesInUse(const SynthEngine& e, uint8_t* used)
             used[e.modSource[k]] = 1;
 }
 
-int Voice::samplesApartRead(const SynthEngine& e, ModSource source)
+void Voice::listOscillatorReads(const Oscillator& o, int n, ReadList& list)
 {
+    // The control steps fall kControlPeriod four-times-rate samples apart,
+    // the first when the countdown runs out (at once when it already has).
+    const int total = kOversampling * n;
+    const int first = o.countdown > 0 ? o.countdown : 0;
+    if (first >= total)
+        list.setSteps(0, n > 0 ? n : 1, n);
+    else
+        list.setSteps(first / kOversampling, kControlPeriod / kOversampling, n);
+}
+
+const ReadList* Voice::readsOf(ModDestination d, int n)
+{
+    // Bit k + 1 of listsMade: oscillator k's list; bit 4: the pitch's.
+    const auto oscillator = [&](int k)
+    {
+        if ((listsMade & (2 << k)) == 0) listOscillatorReads(osc[k], n, oscillatorReads[k]);
+        listsMade |= 2 << k;
+        return &oscillatorReads[k];
+    };
+    switch (d)
+    {
+    case ModDestination::Pitch:
+        if ((listsMade & 16) == 0)
+        {
+            pitchReads = *oscillator(0);
+            pitchReads.unite(*oscillator(1));
+            pitchReads.unite(*oscillator(2));
+            listsMade |= 16;
+        }
+        return &pitchReads;
+    case ModDestination::PitchOsc2:
+    case ModDestination::Clone2:
+        return oscillator(1);
+    case ModDestination::PitchOsc3:
+    case ModDestination::Clone3:
+        return oscillator(2);
+    case ModDestination::FMLevel:
+    case ModDestination::Clone1:
+        return oscillator(0);
+    case ModDestination::ModNextAmt:
+        return &firstSampleOnly; // the next slot's amount takes the source's first sample
+    default:
+        if (!readAtControlStepsOnly(d)) return nullptr;
+        if (filterReadsFor != n) listFilterBankReads(n, filterReads);
+        filterReadsFor = n;
+        return &filterReads;
+    }
+}
+
+void Voice::listSourceReads(const SynthEngine& e, ModSource source, int n, ReadList& list)
+{
+    list.clear();
     for (int k = 0; k < kModSlots; ++k)
-        if (e.modDest[k] != 0 && e.modSource[k] == modIndex(source) &&
-            !readAtControlStepsOnly(static_cast<ModDestination>(e.modDest[k])))
-            return 1;
-    return kFilterBankControlStep;
+        if (e.modSource[k] == modIndex(source) && modSlotComplete(e.modSource[k], e.modDest[k]))
+        {
+            const ReadList* reads = readsOf(static_cast<ModDestination>(e.modDest[k]), n);
+            if (reads == nullptr)
+            {
+                list.setEvery();
+                return;
+            }
+            list.unite(*reads);
+        }
 }
 
 int Voice::envelopesToRender(Envelope** list, const uint8_t* usedSource)
@@ -185,28 +248,64 @@ void Voice::beginRender(int n)
 
     if (leader == nullptr) vectorPad.render(n);
     const Voice& lead = stackLeader();
-    if (usedSource[modIndex(ModSource::MultiEnv1)] && !e.multiEnv1Free)
-        multiEnv1.render(n, samplesApartRead(e, ModSource::MultiEnv1));
-    if (usedSource[modIndex(ModSource::MultiEnv2)] && !e.multiEnv2Free)
-        multiEnv2.render(n, samplesApartRead(e, ModSource::MultiEnv2));
 
-    dest = ModDestinationWriter(modBuffers, n);
-    if (e.envMod != 0.5f)
-        dest.writeScaled(ModDestination::Cutoff, lead.filterEnv.output.out, envModShaped);
-    if (glide.current != glide.target) glide.render(n);
-    dest.writeScaled(ModDestination::Amp, lead.ampEnv.output.out, 1.0f);
+    // Who reads which samples this render: the destinations are written,
+    // and the MultiEnvs read, only there. The lists are made when asked for.
+    listsMade = 0;
+    for (ModSource s : {ModSource::MultiEnv1, ModSource::MultiEnv2})
+    {
+        MultiEnvPlayer& player = s == ModSource::MultiEnv1 ? multiEnv1 : multiEnv2;
+        const bool free = s == ModSource::MultiEnv1 ? e.multiEnv1Free : e.multiEnv2Free;
+        if (!usedSource[modIndex(s)] || free) continue;
+        ReadList reads;
+        listSourceReads(e, s, n, reads);
+        if (reads.every())
+            player.render(n);
+        else
+            player.render(n, reads.at, reads.count);
+    }
+
+    dest.reset(n);
     // A parameter still gliding reaches the voice as its destination's
     // modulation; the record below then leaves out its plain value.
     constexpr ModDestination kGlidingInto[kSmoothedParams] = {
         ModDestination::Cutoff, ModDestination::Cutoff2, ModDestination::FilterMix,
         ModDestination::Pan, ModDestination::FMLevel};
+    {
+        bool writes[kNumModDestinations] = {};
+        for (int k = 0; k < kModSlots; ++k)
+            if (modSlotComplete(e.modSource[k], e.modDest[k])) writes[e.modDest[k]] = true;
+        for (int s = 0; s < kSmoothedParams; ++s)
+            writes[modIndex(kGlidingInto[s])] |= !e.smootherSettled[s];
+        writes[modIndex(ModDestination::Pitch)] |= glide.current != glide.target;
+        for (ModDestination d :
+             {ModDestination::Pitch, ModDestination::PitchOsc2, ModDestination::PitchOsc3,
+              ModDestination::FMLevel, ModDestination::Clone1, ModDestination::Clone2,
+              ModDestination::Clone3})
+            if (writes[modIndex(d)]) dest.readOnlyAt(d, readsOf(d, n));
+    }
+    if (e.envMod != 0.5f)
+    {
+        float held;
+        if (heldOver(lead.filterEnv, n, held))
+            dest.writeScaledHeld(ModDestination::Cutoff, held, envModShaped);
+        else
+            dest.writeScaled(ModDestination::Cutoff, lead.filterEnv.output.out, envModShaped);
+    }
+    if (glide.current != glide.target) glide.render(n);
     for (int s = 0; s < kSmoothedParams; ++s)
         if (!e.smootherSettled[s])
             dest.writeScaled(kGlidingInto[s], e.smoother(static_cast<SmoothedParam>(s)).output.out,
                              1.0f);
     if (glide.current != glide.target)
         dest.writeScaled(ModDestination::Pitch, glide.output.out, 1.0f);
+    // The amplitude starts as the amplitude envelope (see applyModSlots).
+    {
+        float held;
+        if (heldOver(lead.ampEnv, n, held)) dest.writeConstant(ModDestination::Amp, held);
+    }
     applyModSlots(dest);
+    dest.finish();
 
     const float bend = e.pitchBend * e.bendAmt;
     const float f1 = oscillatorFrequency(e.osc1Semi, e.osc1Detune, bend, freq);
@@ -287,6 +386,19 @@ void Voice::beginRender(int n)
     }
 }
 
+bool Voice::heldOver(const Envelope& envelope, int n, float& value)
+{
+    if (envelope.heldSamples < n) return false;
+    value = envelope.heldValue;
+    return true;
+}
+
+const float* Voice::amplitude() const
+{
+    return dest.isWritten(ModDestination::Amp) ? dest.buffer(ModDestination::Amp)
+                                               : stackLeader().ampEnv.output.out;
+}
+
 void Voice::finishRender(int n, float* first, float* second)
 {
     SynthEngine& e = *engine;
@@ -303,7 +415,7 @@ void Voice::finishRender(int n, float* first, float* second)
         cutoff.value += record.cutoffKeyscale;
         e.filterBank.addVoice(n, osc[0].output.out, &filterState, cutoff, record.cutoff2,
                               record.resonance, record.resonance2, record.filterMix, record.pan,
-                              dest.buffer(ModDestination::Amp), first, second);
+                              amplitude(), first, second);
     }
 
     if (dest.isWritten(ModDestination::Multi1Speed))
@@ -430,7 +542,8 @@ void mixWholeAvx2(int n, const Voice::MixPart* parts, const float* ringSource, f
 // Every part at half rate, no ring modulation: only the even samples are
 // worked, eight of them (four host samples) in one vector, and the odd
 // samples of the mix are stored as the +0 that their masked sum is (each
-// masked product is +-0, and +0 plus +-0 is +0).
+// masked product is +-0, and +0 plus +-0 is +0; an infinite or NaN weight,
+// which would make it NaN, leaves the even samples infinite or NaN anyway).
 template <int Count> void mixEvenAvx2(int n, const Voice::MixPart* parts, float* mix)
 {
     const float* samples[Count];

@@ -55,14 +55,18 @@ struct Voice
     void setBlockSize(int m);
     // A render of n host samples comes in four steps: the envelopes
     // (envelopesToRender), beginRender, the three oscillators rendered with
-    // their records (in kOscillatorOrder), and finishRender, which adds 4n
+    // their records (kOscillatorsFirst, then kOscillatorLast), and finishRender, which adds 4n
     // samples into the two mix buffers through the engine's filter bank.
     // The modulation sources the eight slots read.
     static void sourcesInUse(const SynthEngine& e, uint8_t* used);
-    // How far apart the samples of a source are that its slots read: the
-    // filter bank's control step when every slot drives a filter bank input
-    // (read only at those steps), else 1.
-    static int samplesApartRead(const SynthEngine& e, ModSource source);
+    // The host samples at which oscillator o's next render of n samples
+    // reads its modulation inputs (pitch, clone, FM depth): its block plan
+    // reads sample 0, each control step the sample its stretch starts on
+    // (a superset: also the last stretch's, which no step reads).
+    static void listOscillatorReads(const Oscillator& o, int n, ReadList& list);
+    // True, with the value, when the n samples of envelope's last block all
+    // hold one.
+    static bool heldOver(const Envelope& envelope, int n, float& value);
     // The envelopes this render plays, into list (at most three); a stack
     // follower plays none, it reads its leader's.
     int envelopesToRender(Envelope** list, const uint8_t* usedSource);
@@ -78,14 +82,19 @@ struct Voice
     // The oscillators' mix through the filter bank, and the end of the note
     // when its envelope has ended.
     void finishRender(int n, float* first, float* second);
-    // The oscillators in the order a render runs them: the second first,
-    // since the first reads it as its FM modulator.
-    static constexpr int kOscillatorOrder[3] = {1, 0, 2};
+    // The oscillators in the order a render runs them, in two calls over
+    // all voices: the second and third together (neither reads another's
+    // output, so their lanes fill up together), then the first, which reads
+    // the second as its FM modulator.
+    static constexpr int kOscillatorsFirst[2] = {1, 2};
+    static constexpr int kOscillatorLast = 0;
 
     // This voice's modulation destination buffers, written by its last
     // render (see ModDestinationWriter).
     ModBuffer modBuffers[kNumModDestinations];
-    ModDestinationWriter dest{modBuffers, 0};
+    // What modBuffers hold from earlier renders (see ModDestinationWriter).
+    HeldDestination heldDestinations[kNumModDestinations];
+    ModDestinationWriter dest{modBuffers, 0, heldDestinations};
     // The note's release: MultiEnvs that leave their loop on release do so,
     // and all three envelopes release.
     void release();
@@ -110,9 +119,29 @@ struct Voice
 
 private:
     // The eight slots, after the envelopes, smoothers and glide were written.
+    // The amplitude starts as the amplitude envelope: written as its held
+    // value when it holds one, else left unwritten; the "Amp" slots then
+    // scale that, and a destination still unwritten at the end is read as
+    // the envelope itself (amplitude()).
     void applyModSlots(ModDestinationWriter& dest);
+    // The voice's amplitude of this render: the "Amp" destination.
+    const float* amplitude() const;
     // The three oscillator outputs, weighted by the pad, into osc[0].output.
     void mixOscillators(int n);
+
+    // The samples this n-sample render's readers read of a destination (or
+    // of a source a slot reads only through the first sample), null for
+    // every sample; the list is made at the first ask of a render.
+    const ReadList* readsOf(ModDestination d, int n);
+    // The samples of source the slots read, into list.
+    void listSourceReads(const SynthEngine& e, ModSource source, int n, ReadList& list);
+
+    ReadList filterReads; // the filter bank's control steps of filterReadsFor samples
+    int filterReadsFor = -1;
+    ReadList oscillatorReads[3];      // each oscillator's reads
+    ReadList pitchReads;              // all three oscillators' reads
+    ReadList firstSampleOnly{1, {0}}; // sample 0
+    uint8_t listsMade = 0;            // the lists readsOf made this render
 
     VoiceBlockParams oscRecord[3];
     bool oscRuns[3] = {};

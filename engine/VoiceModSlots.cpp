@@ -14,11 +14,30 @@ struct SourceValue
     bool isBuffer;
     const float* buffer; // the samples of a buffer source
     float scale;         // multiplies the amount
+    bool held = false;   // every sample of the buffer holds heldValue
+    float heldValue = 0.0f;
 };
 
 SourceValue bufferSource(const float* buffer, float scale = 1.0f)
 {
     return {true, buffer, scale};
+}
+
+// An envelope's block, held or not.
+SourceValue envelopeSource(const Envelope& envelope, int n)
+{
+    SourceValue src = bufferSource(envelope.output.out);
+    src.held = Voice::heldOver(envelope, n, src.heldValue);
+    return src;
+}
+
+// Weight k of a vector pad's block, resting or not.
+SourceValue padSource(const VectorPad& pad, int k, int n)
+{
+    SourceValue src = bufferSource(pad.weights[k].out);
+    src.held = pad.restingSamples >= n;
+    src.heldValue = pad.restingValue[k];
+    return src;
 }
 
 SourceValue scalarSource(float value)
@@ -43,7 +62,7 @@ void Voice::applyModSlots(ModDestinationWriter& dest)
         switch (static_cast<ModSource>(s))
         {
         case ModSource::Amp:
-            src = bufferSource(lead.ampEnv.output.out);
+            src = envelopeSource(lead.ampEnv, dest.n);
             break;
         case ModSource::MultiEnv1:
             src = bufferSource(e.multiEnv1Free ? e.multiEnv1.output.out : multiEnv1.output.out,
@@ -54,7 +73,7 @@ void Voice::applyModSlots(ModDestinationWriter& dest)
                                multiEnvScale(e.modWheelToMultiEnv2));
             break;
         case ModSource::Env1:
-            src = bufferSource(lead.env1.output.out);
+            src = envelopeSource(lead.env1, dest.n);
             break;
         case ModSource::PadX:
             src = bufferSource(e.xyPadX.output.out);
@@ -96,16 +115,16 @@ void Voice::applyModSlots(ModDestinationWriter& dest)
             src = scalarSource(e.channelPressure);
             break;
         case ModSource::VPad1:
-            src = bufferSource(lead.vectorPad.weights[0].out);
+            src = padSource(lead.vectorPad, 0, dest.n);
             break;
         case ModSource::VPad2:
-            src = bufferSource(lead.vectorPad.weights[1].out);
+            src = padSource(lead.vectorPad, 1, dest.n);
             break;
         case ModSource::VPad3:
-            src = bufferSource(lead.vectorPad.weights[2].out);
+            src = padSource(lead.vectorPad, 2, dest.n);
             break;
         case ModSource::FilterEnv:
-            src = bufferSource(lead.filterEnv.output.out);
+            src = envelopeSource(lead.filterEnv, dest.n);
             break;
         case ModSource::NoSource:
             break;
@@ -139,23 +158,46 @@ void Voice::applyModSlots(ModDestinationWriter& dest)
         }
         else if (target == ModDestination::Amp)
         {
-            float* amp = dest.buffer(ModDestination::Amp);
-            if (src.isBuffer)
+            // Scales the amplitude so far: at the first such slot the
+            // envelope itself, written into the destination in this pass.
+            // Held values give a held product.
+            float base;
+            const bool heldBase = dest.heldValue(ModDestination::Amp, base);
+            if (heldBase && !src.isBuffer)
+                dest.setHeldValue(ModDestination::Amp, base * v);
+            else if (heldBase && src.held)
+                dest.setHeldValue(ModDestination::Amp, base * (src.heldValue * v + 1.0f - v));
+            else if (heldBase)
+            {
+                float* amp = dest.overwrite(ModDestination::Amp);
                 for (int i = 0; i < dest.n; ++i)
-                    amp[i] *= src.buffer[i] * v + 1.0f - v;
+                    amp[i] = base * (src.buffer[i] * v + 1.0f - v);
+            }
             else
-                for (int i = 0; i < dest.n; ++i)
-                    amp[i] *= v;
+            {
+                const float* from = amplitude();
+                float* amp = dest.overwrite(ModDestination::Amp);
+                if (src.isBuffer)
+                    for (int i = 0; i < dest.n; ++i)
+                        amp[i] = from[i] * (src.buffer[i] * v + 1.0f - v);
+                else
+                    for (int i = 0; i < dest.n; ++i)
+                        amp[i] = from[i] * v;
+            }
         }
         else if (target == ModDestination::Clone1 || target == ModDestination::Clone2 ||
                  target == ModDestination::Clone3)
         {
             // Clone detune centres a buffer source on 0.5: v * (source - 0.5).
-            if (src.isBuffer)
+            if (src.held)
+                dest.writeScaledWithOffsetHeld(target, src.heldValue, v, -0.5f * v);
+            else if (src.isBuffer)
                 dest.writeScaledWithOffset(target, src.buffer, v, -0.5f * v);
             else
                 dest.writeConstant(target, 0.5f * v);
         }
+        else if (src.held)
+            dest.writeScaledHeld(target, src.heldValue, v);
         else if (src.isBuffer)
             dest.writeScaled(target, src.buffer, v);
         else

@@ -1,14 +1,17 @@
 // The ADSR envelope rendered block by block: stage timings against the
 // exponential approach of each stage, hand-over between stages inside a
-// block, and the release, fast-release and settings rules.
+// block, the release, fast-release and settings rules, and the held values
+// a block leaves in place for the next.
 #include "dsp/Envelope.h"
 #include "dsp/Globals.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -257,3 +260,134 @@ TEST_F(EnvelopeTest, SustainIsClampedAndZeroCountWritesNothing)
     EXPECT_EQ(env.output.capacity, 16);
     EXPECT_EQ(env.stage, EnvAttack);
 }
+
+namespace
+{
+// One piece of a held-value scenario: what happens before it renders.
+struct HeldStep
+{
+    enum Action
+    {
+        Nothing,
+        Settings, // set(0.1, 0.1, sustain, 0.1, peak)
+        Start,
+        Release,
+        NewStorage, // allocateFresh, as a block-size change does
+    } action;
+    int count;
+    float sustain = 0.0f;
+    float peak = 1.0f;
+};
+
+struct HeldCase
+{
+    const char* name;
+    std::vector<HeldStep> steps;
+    bool lanes; // rendered in a group with two moving envelopes
+};
+
+class EnvelopeHeld : public EnvelopeTest, public ::testing::WithParamInterface<HeldCase>
+{
+};
+
+void apply(Envelope& env, const HeldStep& s)
+{
+    switch (s.action)
+    {
+    case HeldStep::Settings:
+        env.set(0.1f, 0.1f, s.sustain, 0.1f, s.peak);
+        break;
+    case HeldStep::Start:
+        env.start();
+        break;
+    case HeldStep::Release:
+        env.release();
+        break;
+    case HeldStep::NewStorage:
+        allocateFresh(env.output, s.count);
+        env.outputReplaced();
+        break;
+    case HeldStep::Nothing:
+        break;
+    }
+}
+} // namespace
+
+// A held envelope leaves the values of earlier blocks in place; whatever the
+// pieces and changes, what it holds equals what a fresh fill writes (the
+// twin's old samples are poisoned before each render).
+TEST_P(EnvelopeHeld, ValuesLeftInPlaceEqualAFreshFill)
+{
+    const HeldCase c = GetParam();
+    Envelope kept, filled, moving[2];
+    for (Envelope* e : {&kept, &filled})
+        e->set(0.1f, 0.1f, 0.5f, 0.1f, 1.0f);
+    for (size_t p = 0; p < c.steps.size(); ++p)
+    {
+        const HeldStep& s = c.steps[p];
+        apply(kept, s);
+        apply(filled, s);
+        for (Envelope& m : moving)
+        {
+            m.level = 0.0f;
+            m.start();
+        }
+        if (filled.output.out != nullptr)
+            std::fill(filled.output.out, filled.output.out + filled.output.capacity, -7.0f);
+        filled.outputReplaced();
+        if (c.lanes)
+        {
+            Envelope* group[3] = {&moving[0], &kept, &moving[1]};
+            Envelope::renderLanes(group, 3, s.count);
+        }
+        else
+            kept.render(s.count);
+        filled.render(s.count);
+        ASSERT_EQ(kept.stage, filled.stage) << c.name << " piece " << p;
+        ASSERT_EQ(std::bit_cast<uint32_t>(kept.level), std::bit_cast<uint32_t>(filled.level));
+        for (int i = 0; i < s.count; ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(kept.output.out[i]),
+                      std::bit_cast<uint32_t>(filled.output.out[i]))
+                << c.name << " piece " << p << " sample " << i;
+    }
+}
+
+namespace
+{
+using S = HeldStep;
+// Off from the start; attack and decay (0.1 gives 0.0203 s stages, about
+// 900 samples) into sustain; sustain or peak changed while held, also to
+// -0; longer pieces after shorter ones; new storage of the same size.
+const std::vector<HeldStep> kHeldScenario = {
+    {S::Nothing, 64},
+    {S::Nothing, 64},
+    {S::Nothing, 128},
+    {S::Start, 256},
+    {S::Nothing, 256},
+    {S::Nothing, 256},
+    {S::Nothing, 256},
+    {S::Nothing, 256},
+    {S::Nothing, 100},
+    {S::Nothing, 256},
+    {S::Settings, 256, 0.25f},
+    {S::Nothing, 256},
+    {S::Settings, 256, 0.25f, -0.0f},
+    {S::Settings, 256, 0.25f, 0.0f},
+    {S::Settings, 256, 0.25f, 1.0f},
+    {S::NewStorage, 256},
+    {S::Nothing, 17},
+    {S::Nothing, 300},
+    {S::Release, 256},
+    {S::Nothing, 256},
+    {S::Nothing, 256},
+    {S::Nothing, 256},
+    {S::Nothing, 256},
+    {S::Nothing, 256},
+    {S::Start, 256},
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Pieces, EnvelopeHeld,
+                         ::testing::Values(HeldCase{"Alone", kHeldScenario, false},
+                                           HeldCase{"InLanes", kHeldScenario, true}),
+                         [](const auto& info) { return std::string(info.param.name); });

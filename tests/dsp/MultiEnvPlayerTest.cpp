@@ -850,3 +850,62 @@ const StrideCase kStrideCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Strides, MultiEnvStride, ::testing::ValuesIn(kStrideCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace
+{
+struct MultiEnvListed : ::testing::TestWithParam<StrideCase>
+{
+};
+} // namespace
+
+// The listed render against the every-sample one: the listed values and the
+// play position bit for bit, for lists as the voice makes them (sample 0 and
+// steps of 32 from an offset that moves from block to block, with and
+// without the filter bank's steps of 16 merged in, and an empty list).
+TEST_P(MultiEnvListed, ValuesAtTheListedSamplesAndThePositionAsWithEverySample)
+{
+    const StrideCase& c = GetParam();
+    const int32_t savedRate = gSampleRate;
+    gSampleRate = 44100;
+    float table[kMultiEnvPoints];
+    for (int i = 0; i < kMultiEnvPoints; ++i)
+        table[i] = static_cast<float>(0.5 + 0.45 * std::sin(i * 0.41) * std::cos(i * 0.017));
+    MultiEnvPlayer dense, listed;
+    for (MultiEnvPlayer* p : {&dense, &listed})
+    {
+        p->table = table;
+        p->set(1.0f, c.looped, c.releases, c.loopStart, c.loopEnd);
+        p->setRate(c.hz);
+        p->trigger(0.0f);
+    }
+    const int counts[] = {256, 100, 37, 256, 1, 255, 64, 256, 250, 256, 17, 256, 256};
+    int block = 0;
+    for (int count : counts)
+    {
+        std::set<int> samples;
+        if (block % 5 != 4)
+        {
+            samples.insert(0);
+            for (int i = (11 * block) % 32; i < count; i += 32)
+                samples.insert(i);
+            if (block % 2 == 1)
+                for (int i = 0; i < count; i += 16)
+                    samples.insert(i);
+        }
+        const std::vector<uint16_t> list(samples.begin(), samples.end());
+        if (block == c.releaseAtBlock) dense.released = listed.released = 1;
+        dense.render(count);
+        listed.render(count, list.data(), static_cast<int>(list.size()));
+        for (int i : samples)
+            ASSERT_EQ(std::bit_cast<uint32_t>(listed.output.out[i]),
+                      std::bit_cast<uint32_t>(dense.output.out[i]))
+                << "block " << block << ", sample " << i;
+        ASSERT_EQ(std::bit_cast<uint32_t>(listed.phase), std::bit_cast<uint32_t>(dense.phase))
+            << "block " << block;
+        ++block;
+    }
+    gSampleRate = savedRate;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, MultiEnvListed, ::testing::ValuesIn(kStrideCases),
+                         [](const auto& info) { return std::string(info.param.name); });

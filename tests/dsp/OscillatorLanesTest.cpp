@@ -216,6 +216,10 @@ const ReaderCase kReaders[] = {
     {"PlainHalfRateThirteenVoices", false, false, false, false, false, false, false, kMostVoices},
     {"SyncedInvertedCloneThirteenVoices", false, true, true, true, true, false, false, kMostVoices},
     {"ModulatedThirteenVoices", true, false, false, true, false, false, true, kMostVoices},
+    // Eight and four: on the AVX2 path the four run on its four-lane kernel.
+    {"CloneFullRateTwelveVoices", false, false, true, true, false, false, false, 12},
+    {"SyncedInvertedCloneTwelveVoices", false, true, true, true, true, false, false, 12},
+    {"ModulatedTwelveVoices", true, false, false, true, false, false, true, 12},
 };
 
 std::string caseName(const ::testing::TestParamInfo<LanesTest::ParamType>& info)

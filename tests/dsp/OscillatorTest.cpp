@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -540,8 +542,10 @@ TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
         float baseFactor;
         int cycle;
         int32_t rate;
-        float frequency; // high enough for the shorter cycle to limit the increment
-        float cloneDetune; // semitones, from 0.2 before the change
+        float frequency;              // high enough for the shorter cycle to limit the increment
+        float cloneDetune;            // semitones, from 0.2 before the change
+        float syncFrequency = 200.0f; // from 200 before the change
+        float masterPitch = 0.0f;     // octaves, from none before the change
     };
     const Change changes[] = {
         {"base frequency", 1.7f, kN, 44100, 300.0f, 0.2f},
@@ -551,6 +555,10 @@ TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
         {"sample rate, increment at its limit", 1.0f, kN, 96000, 60000.0f, 0.2f},
         {"clone detune", 1.0f, kN, 44100, 300.0f, 7.0f},
         {"clone detune to -0", 1.0f, kN, 44100, 300.0f, -0.0f},
+        // Only the sync periods move.
+        {"master frequency", 1.0f, kN, 44100, 300.0f, 0.2f, 330.0f},
+        // The pitch moves the master too; the increment stays at its limit.
+        {"master pitch, increment at its limit", 1.0f, kN, 44100, 60000.0f, 0.2f, 200.0f, 0.5f},
     };
     for (const Change& change : changes)
     {
@@ -580,6 +588,9 @@ TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
         }
         gSampleRate = change.rate;
         params.clone.value = change.cloneDetune;
+        params.syncFrequency = change.syncFrequency;
+        std::vector<float> pitch(64, change.masterPitch);
+        if (change.masterPitch != 0.0f) params.pitchMod = pitch.data();
         Oscillator fresh;
         fresh.start(&slot, OscPhaseReset);
         // Enough samples for a control step of each.
@@ -591,4 +602,26 @@ TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
         EXPECT_EQ(playing.cloneSyncPeriod, fresh.cloneSyncPeriod);
         EXPECT_EQ(playing.level, fresh.level);
     }
+}
+
+TEST(OscillatorRemainder, EveryBitAsStdFmod)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float values[] = {0.0f,    -0.0f,   1.0f,     -1.0f, 0.5f,   -0.5f,  2047.9999f,
+                            2048.0f, 2049.5f, -2049.5f, 1e30f, -1e30f, tiny,   -tiny,
+                            3.0f,    7.25f,   inf,      -inf,  nan,    1e-20f, 511.99997f};
+    for (float x : values)
+        for (float y : values)
+        {
+            const float expected = std::fmod(x, y), got = remainderOf(x, y);
+            uint32_t e, g;
+            std::memcpy(&e, &expected, sizeof e);
+            std::memcpy(&g, &got, sizeof g);
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(got)) << x << " mod " << y;
+            else
+                EXPECT_EQ(e, g) << x << " mod " << y;
+        }
 }

@@ -4,12 +4,16 @@
 // one, for a scale of exactly 1 (a plain copy in writeScaled) and others,
 // over samples with signed zeros, denormals and large values; for a
 // destination read at every sample and for one the filter bank reads only
-// at its control steps, where only those samples count.
+// at its control steps, where only those samples count. And the writes of
+// held values (constants, held sources), which the writer keeps as one
+// value and finds in its buffers from earlier renders, against the same
+// writes from whole buffers.
 #include "dsp/VoiceFilterBank.h"
 #include "engine/ModMatrix.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -79,3 +83,160 @@ const OffsetCase kOffsetCases[] = {
 INSTANTIATE_TEST_SUITE_P(Writer, ScaledWithOffset, ::testing::ValuesIn(kOffsetCases),
                          [](const auto& info) { return std::string(info.param.name); });
 } // namespace
+
+namespace
+{
+// One write of a render: a held value (a constant, or a source holding one
+// value) or a source that moves.
+struct HeldWrite
+{
+    enum Kind
+    {
+        Constant,
+        Scaled,
+        ScaledWithOffset,
+    } kind;
+    bool moving; // the source differs from sample to sample
+    float value; // the held source value or constant (moving: its first sample)
+    float scale = 1.0f;
+    float offset = 0.0f;
+};
+
+struct HeldCase
+{
+    const char* name;
+    ModDestination target;
+    std::vector<std::vector<HeldWrite>> renders; // the writes of each render, in order
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct HeldValues : ::testing::TestWithParam<HeldCase>
+{
+};
+
+// The source a write reads: its held value at every sample, or a ramp.
+std::vector<float> sourceOf(const HeldWrite& w, int n)
+{
+    std::vector<float> s(n, w.value);
+    if (w.moving)
+        for (int i = 0; i < n; ++i)
+            s[i] = w.value + 0.01f * i;
+    return s;
+}
+
+// The write through the held forms where the source holds, or as a plain
+// buffer write (the writer of today's reference).
+void apply(ModDestinationWriter& w, ModDestination d, const HeldWrite& h,
+           const std::vector<float>& source, bool heldForms)
+{
+    if (h.kind == HeldWrite::Constant)
+        w.writeConstant(d, h.value);
+    else if (heldForms && !h.moving && h.kind == HeldWrite::Scaled)
+        w.writeScaledHeld(d, h.value, h.scale);
+    else if (heldForms && !h.moving)
+        w.writeScaledWithOffsetHeld(d, h.value, h.scale, h.offset);
+    else if (h.kind == HeldWrite::Scaled)
+        w.writeScaled(d, source.data(), h.scale);
+    else
+        w.writeScaledWithOffset(d, source.data(), h.scale, h.offset);
+}
+} // namespace
+
+// Render after render, the writer that keeps held values (and finds them
+// in its buffers from earlier renders) against one that writes every
+// source as a buffer into freshly poisoned buffers: every read sample bit
+// for bit.
+TEST_P(HeldValues, ReadSamplesAsWrittenFromBuffers)
+{
+    const HeldCase& c = GetParam();
+    constexpr int kSamples = 64;
+    ModBuffer keptBuffers[kNumModDestinations], freshBuffers[kNumModDestinations];
+    HeldDestination held[kNumModDestinations];
+    const bool sparse = readAtControlStepsOnly(c.target);
+    int render = 0;
+    for (const std::vector<HeldWrite>& writes : c.renders)
+    {
+        for (ModBuffer& b : freshBuffers)
+        {
+            b.grow(kSamples);
+            std::fill(b.out, b.out + kSamples, -777.0f);
+        }
+        ModDestinationWriter kept(keptBuffers, kSamples, held), fresh(freshBuffers, kSamples);
+        for (const HeldWrite& h : writes)
+        {
+            const std::vector<float> source = sourceOf(h, kSamples);
+            apply(kept, c.target, h, source, true);
+            apply(fresh, c.target, h, source, false);
+        }
+        kept.finish();
+        fresh.finish();
+        ASSERT_EQ(kept.isWritten(c.target), fresh.isWritten(c.target));
+        if (!kept.isWritten(c.target)) continue;
+        for (int i = 0; i < kSamples; i += sparse ? kFilterBankControlStep : 1)
+            ASSERT_EQ(std::bit_cast<uint32_t>(kept.buffer(c.target)[i]),
+                      std::bit_cast<uint32_t>(fresh.buffer(c.target)[i]))
+                << "render " << render << ", sample " << i;
+        ++render;
+    }
+}
+
+namespace
+{
+using W = HeldWrite;
+const W kHalf{W::Scaled, false, 0.5f, 0.3f};
+const W kHalfAgain{W::Scaled, false, 0.5f, 0.3f};
+const W kOther{W::Scaled, false, 0.25f, 0.3f};
+const W kMoving{W::Scaled, true, 0.1f, 0.7f};
+const W kConstant{W::Constant, false, 0.2f};
+const W kOffset{W::ScaledWithOffset, false, 0.6f, 0.4f, -0.2f};
+const W kMovingOffset{W::ScaledWithOffset, true, 0.6f, 0.4f, -0.2f};
+const W kNegativeZero{W::Constant, false, -0.0f};
+const W kZero{W::Constant, false, 0.0f};
+const W kOne{W::Scaled, false, 0.9f, 1.0f};
+
+const HeldCase kHeldCases[] = {
+    {"SameValueRenderAfterRender", ModDestination::Clone2, {{kHalf}, {kHalf}, {kHalf}, {kHalf}}},
+    {"ValueChangesAndComesBack",
+     ModDestination::Clone2,
+     {{kHalf}, {kHalf}, {kOther}, {kHalf}, {kHalf}, {kHalf}, {kOther}, {kOther}, {kHalf}}},
+    {"HeldSums",
+     ModDestination::PitchOsc2,
+     {{kHalf, kConstant, kOne}, {kHalf, kConstant, kOne}, {kHalf, kConstant, kOne}}},
+    {"MovingOnTopOfHeld",
+     ModDestination::PitchOsc2,
+     {{kHalf, kHalfAgain},
+      {kHalf, kMoving},
+      {kHalf, kHalfAgain},
+      {kHalf, kHalfAgain},
+      {kHalf, kMoving},
+      {kHalf, kHalfAgain}}},
+    {"HeldOnTopOfMoving",
+     ModDestination::PitchOsc2,
+     {{kHalf}, {kHalf}, {kMoving, kHalf}, {kHalf}, {kMoving, kConstant}, {kHalf}}},
+    {"WithOffsets",
+     ModDestination::Clone3,
+     {{kOffset},
+      {kOffset},
+      {kOffset, kOffset},
+      {kMovingOffset},
+      {kOffset},
+      {kOffset},
+      {kHalf, kMovingOffset}}},
+    {"SignedZeros",
+     ModDestination::Clone1,
+     {{kZero}, {kZero}, {kNegativeZero}, {kNegativeZero}, {kZero}, {kZero}}},
+    {"NotWrittenBetween",
+     ModDestination::FMLevel,
+     {{kHalf}, {kHalf}, {}, {kHalf}, {}, {kOther}, {kOther}}},
+    {"ControlSteps",
+     ModDestination::Resonance,
+     {{kHalf}, {kHalf}, {kHalf}, {kOther}, {kMoving}, {kHalf}, {kHalf}}},
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Writer, HeldValues, ::testing::ValuesIn(kHeldCases),
+                         [](const auto& info) { return std::string(info.param.name); });
