@@ -88,6 +88,23 @@ template <class D> DesignV<D> dampingOf(DesignV<D> f, DesignV<D> limit)
     return D::min(limit, D::min(stability, D::set(1.8)));
 }
 
+// Whether every lane of a equals the one of b (or of the doubles at b).
+template <class D> bool unchanged(DesignV<D> a, DesignV<D> b)
+{
+    return D::maskBits(D::notEqual(a, b)) == 0;
+}
+template <class D> bool unchanged(DesignV<D> a, const double* b)
+{
+    return unchanged<D>(a, D::load(b));
+}
+
+// The W floats of the step before at copied to at.
+template <class D> void copyFloats(float* at)
+{
+    for (int i = 0; i < D::width; ++i)
+        at[i] = at[i - kFilterBankLanes];
+}
+
 // One section's step, lanes at .. at + W - 1: the cutoffs fc replaced by
 // their angles, the resonances r limited.
 template <class D>
@@ -139,6 +156,12 @@ template <class D> void designSteps(VoiceFilterBank& bank, int steps, int lanes)
             {
                 const int at = kFilterBankLanes * k + lane;
                 const V angle = D::load(bank.designCutoff[s] + at);
+                // A cutoff held from the step before keeps its f.
+                if (k > 0 && unchanged<D>(angle, bank.designCutoff[s] + at - kFilterBankLanes))
+                {
+                    copyFloats<D>(bank.stageFreq[s] + at);
+                    continue;
+                }
                 V sine = sineSeries<D>(angle);
                 const int inRange = D::maskBits(D::both(D::greaterEqual(angle, D::set(0.0)),
                                                         D::lessEqual(angle, D::set(kSeriesTop))));
@@ -173,9 +196,14 @@ template <class D> void designSteps(VoiceFilterBank& bank, int steps, int lanes)
             for (int s = 0; s < sections; ++s)
             {
                 const int at = kFilterBankLanes * k + lane;
-                D::storeFloats(bank.stageDamp[s] + at,
-                               dampingOf<D>(D::loadFloats(bank.stageFreq[s] + at),
-                                            D::load(bank.designResonance[s] + at)));
+                const V f = D::loadFloats(bank.stageFreq[s] + at);
+                const V limit = D::load(bank.designResonance[s] + at);
+                if (k > 0 &&
+                    unchanged<D>(f, D::loadFloats(bank.stageFreq[s] + at - kFilterBankLanes)) &&
+                    unchanged<D>(limit, bank.designResonance[s] + at - kFilterBankLanes))
+                    copyFloats<D>(bank.stageDamp[s] + at);
+                else
+                    D::storeFloats(bank.stageDamp[s] + at, dampingOf<D>(f, limit));
             }
 }
 } // namespace

@@ -126,27 +126,18 @@ template <> struct FormantLoopOf<Lanes4Avx2>
     using Loop = FormantPairLoopAvx2;
 };
 
-// Four designs side by side, as DesignPairs in VoiceFilterBank.cpp.
-struct DesignLanesAvx2
+// Four designs side by side, as DesignPairs in VoiceFilterBank.cpp: the
+// double lanes of dsp/SimdAvx2.h with what the designs add.
+struct DesignLanesAvx2 : DoubleLanesAvx2
 {
-    static constexpr int width = 4;
-    using V = __m256d;
-    static V set(double x) { return _mm256_set1_pd(x); }
-    static V load(const double* p) { return _mm256_loadu_pd(p); }
-    static void store(double* p, V a) { _mm256_storeu_pd(p, a); }
+    static V load(const double* p) { return loadUnaligned(p); }
+    static void store(double* p, V a) { storeUnaligned(p, a); }
     static V loadFloats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
     static void storeFloats(float* p, V a) { _mm_storeu_ps(p, _mm256_cvtpd_ps(a)); }
-    static V roundToFloat(V a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
     static V min(V a, V b) { return _mm256_min_pd(a, b); } // a < b ? a : b
     static V max(V a, V b) { return _mm256_max_pd(a, b); } // a > b ? a : b
     static V greaterThan(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OS); }
-    static V greaterEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GE_OS); }
-    static V lessEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LE_OS); }
     static V notEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
-    static V both(V a, V b) { return _mm256_and_pd(a, b); }
-    // mask ? a : b, by each lane's sign bit (a comparison sets all bits).
-    static V select(V mask, V a, V b) { return _mm256_blendv_pd(b, a, mask); }
-    static int maskBits(V mask) { return _mm256_movemask_pd(mask); }
 };
 } // namespace
 
