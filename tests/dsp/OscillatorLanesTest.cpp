@@ -9,6 +9,7 @@
 #include "dsp/Oscillator.h"
 #include "dsp/Simd.h"
 #include "dsp/Tables.h"
+#include "support/HarmonicWave.h"
 #include "support/SimdPathTest.h"
 
 #include <gtest/gtest.h>
@@ -33,17 +34,7 @@ constexpr int kMostCount = 256;
 // A cycle of n samples with a few harmonics, all levels built.
 void makeWave(WaveSlot& slot, int n, int harmonics)
 {
-    slot.baseFrequency = 44100.0f / static_cast<float>(n);
-    slot.allocateSamples(n);
-    for (int i = 0; i < n; ++i)
-    {
-        double x = 0.0;
-        for (int k = 1; k <= harmonics; ++k)
-            x += std::sin(2.0 * kPi * k * i / n + k) / k;
-        slot.levelSamples(0)[i] = static_cast<float>(x / 2.0);
-    }
-    slot.setGuards(0);
-    slot.buildLevels();
+    buildHarmonicWave(slot, n, 44100.0f / static_cast<float>(n), harmonics, 2.0, 1.0);
 }
 
 struct ReaderCase

@@ -6,6 +6,7 @@
 #include "dsp/Globals.h"
 #include "dsp/Oscillator.h"
 #include "dsp/Tables.h"
+#include "support/HarmonicWave.h"
 #include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
@@ -48,17 +49,7 @@ void makeLevelMarkers(WaveSlot& slot)
 // A cycle of the given harmonics (amplitude 1/k) with its filtered levels.
 void makeWave(WaveSlot& slot, int harmonics)
 {
-    slot.baseFrequency = kBase;
-    slot.allocateSamples(kN);
-    for (int i = 0; i < kN; ++i)
-    {
-        double x = 0.0;
-        for (int k = 1; k <= harmonics; ++k)
-            x += std::sin(2.0 * kPi * k * i / kN) / k;
-        slot.levelSamples(0)[i] = static_cast<float>(x / 1.8);
-    }
-    slot.setGuards(0);
-    slot.buildLevels();
+    buildHarmonicWave(slot, kN, kBase, harmonics, 1.8);
 }
 
 std::vector<float> renderBlocks(Oscillator& osc, const VoiceBlockParams& params, int blocks,
@@ -532,8 +523,8 @@ TEST_F(OscillatorTest, RandomStartPicksOneWholeSamplePhaseForBothReaders)
 // What a control step works out at one frequency must not outlive a change
 // of what it was worked out from: the wave reloaded into the same slot (other
 // base frequency or cycle length), the sample rate or the clone's detune,
-// while the note plays on at the same pitch. After the next control step the playing oscillator must
-// step and read as one started afresh on the changed slot.
+// while the note plays on at the same pitch. After the next control step the playing oscillator
+// must step and read as one started afresh on the changed slot.
 TEST_F(OscillatorTest, ControlStepFollowsAWaveOrRateChangedUnderIt)
 {
     struct Change

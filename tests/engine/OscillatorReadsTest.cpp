@@ -10,6 +10,7 @@
 #include "dsp/Simd.h"
 #include "dsp/Tables.h"
 #include "engine/Voice.h"
+#include "support/HarmonicWave.h"
 #include "support/SimdPathTest.h"
 
 #include <gtest/gtest.h>
@@ -32,17 +33,7 @@ constexpr float kUnread = -2.5f;
 // A cycle of n samples: a saw softened by a few harmonics, all levels built.
 void buildWave(WaveSlot& slot, int n, int harmonics)
 {
-    slot.baseFrequency = 44100.0f / static_cast<float>(n);
-    slot.allocateSamples(n);
-    for (int i = 0; i < n; ++i)
-    {
-        double x = 0.0;
-        for (int k = 1; k <= harmonics; ++k)
-            x += std::sin(6.283185307179586 * k * i / n) / k;
-        slot.levelSamples(0)[i] = static_cast<float>(x / 2.0);
-    }
-    slot.setGuards(0);
-    slot.buildLevels();
+    buildHarmonicWave(slot, n, 44100.0f / static_cast<float>(n), harmonics, 2.0);
 }
 
 enum class Reader
