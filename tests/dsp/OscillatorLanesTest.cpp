@@ -9,7 +9,7 @@
 #include "dsp/Oscillator.h"
 #include "dsp/Simd.h"
 #include "dsp/Tables.h"
-#include "support/HarmonicWave.h"
+#include "support/OscillatorFixtures.h"
 #include "support/SimdPathTest.h"
 
 #include <gtest/gtest.h>
@@ -57,16 +57,7 @@ void PrintTo(const ReaderCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// One voice's inputs: modulation buffers and the record the oscillator reads.
-struct VoiceInputs
-{
-    std::vector<float> pitch = std::vector<float>(kMostCount);
-    std::vector<float> oscPitch = std::vector<float>(kMostCount);
-    std::vector<float> clone = std::vector<float>(kMostCount);
-    std::vector<float> depth = std::vector<float>(kMostCount);
-    std::vector<float> modulator = std::vector<float>(kOversampling * kMostCount + 16);
-    VoiceBlockParams params;
-};
+using VoiceInputs = OscillatorInputs<kMostCount>;
 
 struct LanesTest : SimdPathTest<ReaderCase>
 {

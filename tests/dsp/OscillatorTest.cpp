@@ -6,7 +6,7 @@
 #include "dsp/Globals.h"
 #include "dsp/Oscillator.h"
 #include "dsp/Tables.h"
-#include "support/HarmonicWave.h"
+#include "support/OscillatorFixtures.h"
 #include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>

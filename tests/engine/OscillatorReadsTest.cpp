@@ -10,7 +10,7 @@
 #include "dsp/Simd.h"
 #include "dsp/Tables.h"
 #include "engine/Voice.h"
-#include "support/HarmonicWave.h"
+#include "support/OscillatorFixtures.h"
 #include "support/SimdPathTest.h"
 
 #include <gtest/gtest.h>
@@ -45,15 +45,7 @@ enum class Reader
     Mixed, // each voice its own
 };
 
-struct Inputs
-{
-    std::vector<float> pitch = std::vector<float>(kMostCount);
-    std::vector<float> oscPitch = std::vector<float>(kMostCount);
-    std::vector<float> clone = std::vector<float>(kMostCount);
-    std::vector<float> depth = std::vector<float>(kMostCount);
-    std::vector<float> modulator = std::vector<float>(kOversampling * kMostCount + 16);
-    VoiceBlockParams params;
-};
+using Inputs = OscillatorInputs<kMostCount>;
 
 // Fills the inputs of voice v for block b; with a list, the samples it
 // leaves out hold kUnread.
