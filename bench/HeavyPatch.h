@@ -1,14 +1,20 @@
-// The engine patches the engine benchmarks play: a plain one-oscillator
-// patch, a heavy patch (three oscillators with clone, FM and sync, a formant
-// filter, both MultiEnvs looping per voice, eight modulation slots) and every
-// effect on. Shared by qm_bench and the engine shim that qm_paired_bench
-// loads, which is built against the sources of other revisions too: keep to
-// engine fields that older revisions have.
+// The engine patches the engine benchmarks play, and the engine's start
+// for them: a plain one-oscillator patch, a heavy patch (three oscillators
+// with clone, FM and sync, a formant filter, both MultiEnvs looping per
+// voice, eight modulation slots) and every effect on. Shared by qm_bench
+// and the engine shim that qm_paired_bench loads, which is built against
+// the sources of other revisions too: keep to engine fields that older
+// revisions have.
 #pragma once
 
+#include "RenderTiming.h"
+#include "dsp/Globals.h"
+#include "dsp/Tables.h"
 #include "engine/SynthEngine.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace benchpatch
 {
@@ -105,4 +111,27 @@ inline void allEffects(SynthEngine& e)
     e.reverbDry = 1.0f;
 }
 
+// Readies a fresh engine at the benchmarks' rate and piece with the wave
+// ROM at romPath, plays `patch` (with every effect on where `effects`)
+// with `voices` keys held, and renders the first pieces, in which the
+// voices set up their buffers and the reverb and delay fill. False if the
+// wave ROM will not load.
+inline bool startEngine(SynthEngine& engine, const char* romPath, void (*patch)(SynthEngine&),
+                        bool effects, int voices)
+{
+    constexpr int kWarmPieces = 64;
+    gSampleRate = kBenchRate;
+    buildExp2Table();
+    if (!loadWaveRom(engine, romPath)) return false;
+    engine.attachVectorData();
+    engine.setBlockSize(kBenchPiece);
+    patch(engine);
+    if (effects) allEffects(engine);
+    for (int k = 0; k < voices; ++k)
+        engine.noteOn(static_cast<uint8_t>(36 + 2 * k), 100, 0, 1, 0);
+    std::vector<float> out0(kBenchPiece), out1(kBenchPiece);
+    for (int i = 0; i < kWarmPieces; ++i)
+        engine.render(kBenchPiece, out0.data(), out1.data());
+    return true;
+}
 } // namespace benchpatch

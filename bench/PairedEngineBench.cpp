@@ -6,33 +6,24 @@
 // below), so that the runs of the revisions alternate and a shared host's
 // drift falls on all of them alike. The counter "realtime" is seconds of
 // audio rendered per second of this thread's CPU time.
+#include "RenderTiming.h"
+
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
 namespace
 {
-constexpr int kPiece = 256;
-constexpr int kRate = 44100;
-
 struct Shim
 {
     std::string label;
     float (*render)(int blocks) = nullptr;
 };
-
-double threadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
 
 void renderShim(benchmark::State& state, const Shim* shim)
 {
@@ -43,9 +34,8 @@ void renderShim(benchmark::State& state, const Shim* shim)
         last = shim->render(1);
         benchmark::DoNotOptimize(last);
     }
-    const double cpuSeconds = threadCpuSeconds() - cpuStart;
-    const double audioSeconds = static_cast<double>(state.iterations()) * kPiece / kRate;
-    state.counters["realtime"] = cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0;
+    state.counters["realtime"] =
+        realtimeFactor(static_cast<double>(state.iterations()), threadCpuSeconds() - cpuStart);
 }
 
 // Loads every listed shim; a shim that will not load or start is reported

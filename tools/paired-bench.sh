@@ -36,12 +36,13 @@ for revision in "${revisions[@]}"; do
     fi
     if [ ! -f "$tree/shim.so" ] || [ "$here/bench/EngineShim.cpp" -nt "$tree/shim.so" ] ||
         [ "$here/bench/HeavyPatch.h" -nt "$tree/shim.so" ]; then
-        # The revision's own headers come first; bench/HeavyPatch.h comes
-        # from this checkout where the revision has none. The engine's
+        # The engine's headers are the revision's; the shim's own headers
+        # (bench/HeavyPatch.h, bench/RenderTiming.h) come from beside it in
+        # this checkout, as its quoted includes name them. The engine's
         # symbols stay inside the module (-Bsymbolic, no exported library
         # symbols), so that two revisions in one process keep apart.
         g++ -std=c++20 -O3 -DNDEBUG -msse2 -fPIC -fvisibility=hidden -fvisibility-inlines-hidden \
-            -I"$tree/src" -I"$here" -DQM_BUNDLE_DIR="\"$tree/build/Quillmont\"" -shared \
+            -I"$tree/src" -DQM_BUNDLE_DIR="\"$tree/build/Quillmont\"" -shared \
             -o "$tree/shim.so" "$here/bench/EngineShim.cpp" "$tree/build/engine/libqm_engine.a" \
             "$tree/build/fx/libqm_fx.a" "$tree/build/dsp/libqm_dsp.a" \
             -Wl,--exclude-libs,ALL -Wl,-Bsymbolic -Wl,--no-undefined
