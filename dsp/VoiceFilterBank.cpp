@@ -361,12 +361,10 @@ void VoiceFilterBank::process(int count, float* outFirst, float* outSecond)
     batch.ampOffset = kAmpOffset;
     batch.formants = mode > kFilterNotch;
     const int steps = (count + kFilterBankControlStep - 1) / kFilterBankControlStep;
-    // Lanes in pairs; a partner past the last voice is designed too, from
-    // whatever its lane last held, so that every lane's q stays finite.
     if (batchLanes == kFilterBankLanes)
         designFilterStepsAvx2(*this, steps);
     else
-        designSteps<DesignPairs>(*this, steps, lanesFilled + (lanesFilled & 1));
+        designSteps<DesignPairs>(*this, steps);
     if (batch.formants)
         batch.gain1 = drive;
     else

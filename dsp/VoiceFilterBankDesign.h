@@ -115,15 +115,17 @@ template <class D>
     D::store(bank.designResonance[section] + at, limitedResonance<D>(r));
 }
 
-// Every step's designs of lanes 0 .. lanes - 1 (a whole number of W), in
-// runs of independent work, each with short chains of operations: the
-// angles, the frequency coefficients, each lane's resonance eased and
-// replaced by its damping limit (the caches run step after step), the
-// dampings.
-template <class D> void designSteps(VoiceFilterBank& bank, int steps, int lanes)
+// Every step's designs of the filled lanes, in runs of independent work,
+// each with short chains of operations: the angles, the frequency
+// coefficients, each lane's resonance eased and replaced by its damping
+// limit (the caches run step after step), the dampings. The lanes go in
+// groups of W: lanes past the last voice in its group are designed too,
+// from whatever they last held, so that every lane's q stays finite.
+template <class D> void designSteps(VoiceFilterBank& bank, int steps)
 {
     using V = DesignV<D>;
     constexpr int W = D::width;
+    const int lanes = (bank.lanesFilled + W - 1) / W * W;
     const bool formants = bank.mode > kFilterNotch;
     const int sections = formants ? 3 : 2;
     for (int k = 0; k < steps; ++k)

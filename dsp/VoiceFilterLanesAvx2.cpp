@@ -146,8 +146,7 @@ struct DesignLanesAvx2 : DoubleLanesAvx2
 
 void designFilterStepsAvx2(VoiceFilterBank& bank, int steps)
 {
-    const int lanes = (bank.lanesFilled + 3) / 4 * 4;
-    designSteps<DesignLanesAvx2>(bank, steps, lanes);
+    designSteps<DesignLanesAvx2>(bank, steps);
     _mm256_zeroupper(); // as below
 }
 
