@@ -218,6 +218,7 @@ inline void storeUnaligned2(double* p, Double2 a) { _mm_storeu_pd(p, a.v); }
 inline Double2 operator+(Double2 a, Double2 b) { return {_mm_add_pd(a.v, b.v)}; }
 inline Double2 operator-(Double2 a, Double2 b) { return {_mm_sub_pd(a.v, b.v)}; }
 inline Double2 operator*(Double2 a, Double2 b) { return {_mm_mul_pd(a.v, b.v)}; }
+inline Double2 operator/(Double2 a, Double2 b) { return {_mm_div_pd(a.v, b.v)}; }
 
 // Masks: all bits set where the comparison holds, zero where not (NaN
 // never compares).

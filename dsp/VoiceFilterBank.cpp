@@ -79,35 +79,25 @@ struct OneDesign
     static V max(V a, V b) { return a > b ? a : b; }
 };
 
-// Two designs side by side on SSE2.
-struct DesignPairs
+// Two designs side by side on SSE2: the double lanes of the envelopes, and
+// what the designs need besides.
+struct DesignPairs : DoubleLanesSse2
 {
-    static constexpr int width = 2;
-    using V = __m128d;
-    static V set(double x) { return _mm_set1_pd(x); }
-    static V load(const double* p) { return _mm_loadu_pd(p); }
-    static void store(double* p, V a) { _mm_storeu_pd(p, a); }
+    static V load(const double* p) { return loadUnaligned(p); }
+    static void store(double* p, V a) { storeUnaligned(p, a); }
     static V loadFloats(const float* p) // (double) p[0], p[1]
     {
-        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+        return {
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
     }
     static void storeFloats(float* p, V a) // (float) of each lane
     {
-        _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtpd_ps(a));
+        _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtpd_ps(a.v));
     }
-    static V roundToFloat(V a) { return _mm_cvtps_pd(_mm_cvtpd_ps(a)); } // (double)(float)a
-    static V min(V a, V b) { return _mm_min_pd(a, b); }                  // a < b ? a : b
-    static V max(V a, V b) { return _mm_max_pd(a, b); }                  // a > b ? a : b
-    static V greaterThan(V a, V b) { return _mm_cmpgt_pd(a, b); }
-    static V greaterEqual(V a, V b) { return _mm_cmpge_pd(a, b); }
-    static V lessEqual(V a, V b) { return _mm_cmple_pd(a, b); }
-    static V notEqual(V a, V b) { return _mm_cmpneq_pd(a, b); }
-    static V both(V a, V b) { return _mm_and_pd(a, b); }
-    static V select(V mask, V a, V b) // mask ? a : b
-    {
-        return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
-    }
-    static int maskBits(V mask) { return _mm_movemask_pd(mask); }
+    static V min(V a, V b) { return {_mm_min_pd(a.v, b.v)}; } // a < b ? a : b
+    static V max(V a, V b) { return {_mm_max_pd(a.v, b.v)}; } // a > b ? a : b
+    static V greaterThan(V a, V b) { return {_mm_cmpgt_pd(a.v, b.v)}; }
+    static V notEqual(V a, V b) { return {_mm_cmpneq_pd(a.v, b.v)}; }
 };
 
 // The pre-filter's frequency coefficient and damping.

@@ -373,6 +373,7 @@ const Double2Case kDouble2Cases[] = {
     {"Add", [](Double2 a, Double2 b) { return a + b; }, [](double a, double b) { return a + b; }},
     {"Sub", [](Double2 a, Double2 b) { return a - b; }, [](double a, double b) { return a - b; }},
     {"Mul", [](Double2 a, Double2 b) { return a * b; }, [](double a, double b) { return a * b; }},
+    {"Div", [](Double2 a, Double2 b) { return a / b; }, [](double a, double b) { return a / b; }},
     {"LessEqual", lessEqual2, [](double a, double b) { return maskDouble(a <= b); }},
     {"GreaterEqual", greaterEqual2, [](double a, double b) { return maskDouble(a >= b); }},
     {"And", [](Double2 a, Double2 b) { return a & b; },
