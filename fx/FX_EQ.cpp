@@ -170,14 +170,6 @@ void FX_EQ::Pair::runStaggered(float* first, float* second, int count)
     __m128d low1 = s[0][0], low2 = s[0][1], peak1 = s[1][0], peak2 = s[1][1];
     __m128d high1 = s[2][0], high2 = s[2][1];
     __m128d fromLow = _mm_setzero_pd(), fromPeak = _mm_setzero_pd();
-    auto band = [&](int b, __m128d x, __m128d& t1, __m128d& t2)
-    {
-        const __m128d y = _mm_add_pd(_mm_mul_pd(k[b][2], x), t1);
-        t1 = roundedToFloat(
-            _mm_sub_pd(_mm_add_pd(_mm_mul_pd(k[b][3], x), t2), _mm_mul_pd(k[b][0], y)));
-        t2 = roundedToFloat(_mm_sub_pd(_mm_mul_pd(k[b][4], x), _mm_mul_pd(k[b][1], y)));
-        return y;
-    };
     // The offset keeps the states away from denormal values.
     auto input = [&](int n)
     {
@@ -198,7 +190,7 @@ void FX_EQ::Pair::runStaggered(float* first, float* second, int count)
         auto step = [&](int b, __m128d x, __m128d& t1, __m128d& t2)
         {
             __m128d u1 = t1, u2 = t2;
-            const __m128d y = band(b, x, u1, u2);
+            const __m128d y = section(k[b], x, u1, u2);
             if (onBlock(b)) t1 = u1, t2 = u2;
             return y;
         };
@@ -216,9 +208,9 @@ void FX_EQ::Pair::runStaggered(float* first, float* second, int count)
     {
         asm("" : "+r"(k));
         const __m128d x = input(n), lowOut = fromLow, peakOut = fromPeak;
-        fromLow = band(0, x, low1, low2);
-        fromPeak = band(1, lowOut, peak1, peak2);
-        put(n, band(2, peakOut, high1, high2));
+        fromLow = section(k[0], x, low1, low2);
+        fromPeak = section(k[1], lowOut, peak1, peak2);
+        put(n, section(k[2], peakOut, high1, high2));
     }
     for (; n < count + latency; ++n)
         edge(n);

@@ -64,24 +64,26 @@ public:
         __m128d s[3][2]; // per band s1, s2; each a float, held widened
 
         static __m128d roundedToFloat(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+        // One band's section of both channels: x in, the output back, the
+        // states s1 and s2 stepped (each rounded to the float it is).
+        static __m128d section(const __m128d k[5], __m128d x, __m128d& s1, __m128d& s2);
     };
 };
+
+inline __m128d FX_EQ::Pair::section(const __m128d k[5], __m128d x, __m128d& s1, __m128d& s2)
+{
+    const __m128d y = _mm_add_pd(_mm_mul_pd(k[2], x), s1);
+    s1 = roundedToFloat(_mm_sub_pd(_mm_add_pd(_mm_mul_pd(k[3], x), s2), _mm_mul_pd(k[0], y)));
+    s2 = roundedToFloat(_mm_sub_pd(_mm_mul_pd(k[4], x), _mm_mul_pd(k[1], y)));
+    return y;
+}
 
 inline __m128 FX_EQ::Pair::run(__m128 in)
 {
     // The offset keeps the states away from denormal values.
     __m128d x = _mm_sub_pd(_mm_cvtps_pd(in), _mm_set1_pd(1e-8));
     for (int band = 0; band < 3; ++band)
-    {
-        const __m128d* k = c[band];
-        const __m128d s1 = s[band][0], s2 = s[band][1];
-        const __m128d y = _mm_add_pd(_mm_mul_pd(k[2], x), s1);
-        const __m128d next1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(k[3], x), s2), _mm_mul_pd(k[0], y));
-        const __m128d next2 = _mm_sub_pd(_mm_mul_pd(k[4], x), _mm_mul_pd(k[1], y));
-        s[band][0] = roundedToFloat(next1);
-        s[band][1] = roundedToFloat(next2);
-        x = y;
-    }
+        x = section(c[band], x, s[band][0], s[band][1]);
     return _mm_cvtpd_ps(x);
 }
 
