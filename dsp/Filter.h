@@ -120,6 +120,10 @@ public:
     void designFixed(int index) { design(index, nullptr, nullptr, nullptr); }
     double outputScale() const;
     double inputGain() const;
+    // Hands this filter's running gain, its count to the next design and
+    // the design itself to other, the second channel of a pair that ran
+    // on this one's designs.
+    void shareDesignWith(Filter& other) const;
 
 private:
     // The settings of the last design of a fixed cutoff and its gain target:
@@ -198,10 +202,17 @@ template <int Sections> void Filter::LockStep<Sections>::finish()
             _mm_storel_pd(&a.history[s][k], w[s][k]);
             _mm_storeh_pd(&b.history[s][k], w[s][k]);
         }
-    a.gain = b.gain = gain;
-    a.samplesToDesign = b.samplesToDesign = samplesToDesign;
-    b.gainStep = a.gainStep;
+    a.gain = gain;
+    a.samplesToDesign = samplesToDesign;
+    a.shareDesignWith(b);
+}
+
+inline void Filter::shareDesignWith(Filter& other) const
+{
+    other.gain = gain;
+    other.samplesToDesign = samplesToDesign;
+    other.gainStep = gainStep;
     for (int s = 0; s < kFilterMaxSections; ++s)
         for (int k = 0; k < 4; ++k)
-            b.coefficients[s][k] = a.coefficients[s][k];
+            other.coefficients[s][k] = coefficients[s][k];
 }

@@ -166,11 +166,9 @@ void bandLimitAndToneInLanes(Filter& limitA, Filter& limitB, FX_EQ& toneA, FX_EQ
             f.history[s][0] = lanes.s1[2 * s + c];
             f.history[s][1] = lanes.s2[2 * s + c];
         }
-    limitA.gain = limitB.gain = lanes.gain;
-    limitA.samplesToDesign = limitB.samplesToDesign = samplesToDesign;
-    limitB.gainStep = limitA.gainStep;
-    std::copy(&limitA.coefficients[0][0], &limitA.coefficients[0][0] + 4 * kFilterMaxSections,
-              &limitB.coefficients[0][0]);
+    limitA.gain = lanes.gain;
+    limitA.samplesToDesign = samplesToDesign;
+    limitA.shareDesignWith(limitB);
     for (int band = 0; band < 3; ++band)
         for (int c = 0; c < 2; ++c)
         {
