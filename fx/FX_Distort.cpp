@@ -136,13 +136,13 @@ void bandLimitAndToneInLanes(Filter& limitA, Filter& limitB, FX_EQ& toneA, FX_EQ
         if (--samplesToDesign <= 0)
         {
             limitA.gain = lanes.gain;
-            double before[2][4];
-            std::copy(&limitA.coefficients[0][0], &limitA.coefficients[0][0] + 8, &before[0][0]);
+            double secondBefore[4];
+            std::copy(limitA.coefficients[1], limitA.coefficients[1] + 4, secondBefore);
             limitA.designFixed(n);
             samplesToDesign = limitA.samplesToDesign;
             lanes.gainStep = limitA.gainStep;
             setLimitStage(lanes, 0, limitA.coefficients[0]);
-            if (!std::equal(&before[1][0], &before[1][0] + 4, limitA.coefficients[1]))
+            if (!std::equal(secondBefore, secondBefore + 4, limitA.coefficients[1]))
             {
                 runBandToneAvx2(lanes, first, second, workA, workB, n, n + 1, count);
                 setLimitStage(lanes, 1, limitA.coefficients[1]);
