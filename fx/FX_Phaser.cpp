@@ -1,6 +1,8 @@
 #include "fx/FX_Phaser.h"
 
+#include "dsp/HalfbandDecimator.h"
 #include "dsp/SafeMath.h"
+#include "dsp/Simd.h"
 
 #include <algorithm>
 
@@ -65,4 +67,33 @@ void FX_Phaser::processPair(FX_Phaser& a, FX_Phaser& b, float* first, float* sec
     }
     left.keep(a);
     right.keep(b);
+}
+
+void FX_Phaser::processPairDecimated(FX_Phaser& forA, FX_Phaser& forB, HalfbandDecimator& high,
+                                     HalfbandDecimator& low, int count, float* a, float* b,
+                                     float* outA, float* outB, const float* modA,
+                                     const float* modB, float mix)
+{
+    if (count < 1 || 4 * count > kHalfbandMaxFrames)
+    {
+        HalfbandDecimator::processTwice(high, low, 4 * count, a, b);
+        for (int j = 0; j < count; ++j)
+        {
+            outA[j] = a[j];
+            outB[j] = b[j];
+        }
+        processPair(forA, forB, outA, outB, count, modA, modB, mix);
+        return;
+    }
+    HalfbandDecimator::Twice decimate(high, low);
+    Stages left(forA), right(forB);
+    for (int j = 0; j < count; ++j)
+    {
+        const Float4 frame = decimate.next(a, b, j);
+        outA[j] = left.run(lane(frame, 0), modA, j, mix);
+        outB[j] = right.run(lane(frame, 1), modB, j, mix);
+    }
+    decimate.keep(high, low);
+    left.keep(forA);
+    right.keep(forB);
 }
