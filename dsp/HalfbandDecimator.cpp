@@ -98,26 +98,6 @@ void HalfbandDecimator::process(int count, float* first, float* second)
     carry.data[1] = previousB[1];
 }
 
-HalfbandDecimator::Chain::Chain(const HalfbandDecimator& d)
-    : coef0(load(d.stages[0].coef.data)), coef1(load(d.stages[1].coef.data)),
-      x0(load(d.stages[0].x1.data)), y0(load(d.stages[0].y1.data)),
-      x1(load(d.stages[1].x1.data)), y1(load(d.stages[1].y1.data)),
-      // Lanes 2, 3 hold branch B of the frame before.
-      last{_mm_movelh_ps(_mm_setzero_ps(), _mm_load_ps(d.carry.data))}, gain(load(d.gain.data))
-{
-}
-
-void HalfbandDecimator::Chain::keep(HalfbandDecimator& d) const
-{
-    store(d.stages[0].x1.data, x0);
-    store(d.stages[0].y1.data, y0);
-    store(d.stages[1].x1.data, x1);
-    store(d.stages[1].y1.data, y1);
-    const Float4 carry = {_mm_movehl_ps(last.v, last.v)};
-    d.carry.data[0] = lane(carry, 0);
-    d.carry.data[1] = lane(carry, 1);
-}
-
 void HalfbandDecimator::processTwice(HalfbandDecimator& first, HalfbandDecimator& second, int count,
                                      float* a, float* b)
 {

@@ -57,8 +57,25 @@ struct HalfbandDecimator
 class HalfbandDecimator::Chain
 {
 public:
-    explicit Chain(const HalfbandDecimator& d);
-    void keep(HalfbandDecimator& d) const;
+    explicit Chain(const HalfbandDecimator& d)
+        : coef0(load(d.stages[0].coef.data)), coef1(load(d.stages[1].coef.data)),
+          x0(load(d.stages[0].x1.data)), y0(load(d.stages[0].y1.data)),
+          x1(load(d.stages[1].x1.data)), y1(load(d.stages[1].y1.data)),
+          // Lanes 2, 3 hold branch B of the frame before.
+          last{_mm_movelh_ps(_mm_setzero_ps(), _mm_load_ps(d.carry.data))}, gain(load(d.gain.data))
+    {
+    }
+
+    void keep(HalfbandDecimator& d) const
+    {
+        store(d.stages[0].x1.data, x0);
+        store(d.stages[0].y1.data, y0);
+        store(d.stages[1].x1.data, x1);
+        store(d.stages[1].y1.data, y1);
+        const Float4 carry = {_mm_movehl_ps(last.v, last.v)};
+        d.carry.data[0] = lane(carry, 0);
+        d.carry.data[1] = lane(carry, 1);
+    }
 
     // One pair of frames through the two allpass sections; lanes 0, 1 of
     // the result are the output frame, (A(2j) + B(2j - 1)) / 2.

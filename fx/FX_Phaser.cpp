@@ -1,72 +1,47 @@
 #include "fx/FX_Phaser.h"
 
 #include "dsp/HalfbandDecimator.h"
-#include "dsp/SafeMath.h"
-#include "dsp/Simd.h"
-
-#include <algorithm>
+#include "fx/FX_PhaserLanes.h"
 
 namespace
 {
-// One phaser's stages and feedback in locals while a buffer runs, so that
-// they need not pass through memory the buffer might share.
-struct Stages
+struct BaselineBuild
 {
-    float state[kPhaserStages];
-    float minW, maxW, feedback, lastOutput;
-
-    explicit Stages(const FX_Phaser& p)
-        : minW(p.minW), maxW(p.maxW), feedback(p.feedback), lastOutput(p.lastOutput)
-    {
-        std::copy(p.stageState, p.stageState + kPhaserStages, state);
-    }
-
-    void keep(FX_Phaser& p) const
-    {
-        std::copy(state, state + kPhaserStages, p.stageState);
-        p.lastOutput = lastOutput;
-    }
-
-    float run(float in, const float* modulation, int i, float mix)
-    {
-        // The offset keeps the stages away from denormal values.
-        const float x = in + 1e-11f;
-        // Not-a-number counts as 0: it would otherwise stay in the stages for good.
-        const float p = modulation ? clampOrLow(modulation[i], 0.0f, 1.0f) : 0.0f;
-        const float w = minW + (maxW - minW) * p;
-        const float a = (1.0f - w) / (1.0f + w);
-        float v = x + lastOutput * feedback;
-        for (float& s : state)
-        {
-            const float y = s - a * v;
-            s = v + a * y;
-            v = y;
-        }
-        lastOutput = v;
-        return x + v * mix;
-    }
 };
+using Lanes = PhaserLanes<BaselineBuild>;
+
+// Sample i of first and second (or nothing: null) in lanes 0 and 1.
+__m128 pairAt(const float* first, const float* second, int i)
+{
+    return _mm_unpacklo_ps(_mm_load_ss(first + i), second ? _mm_load_ss(second + i) : _mm_setzero_ps());
+}
+
+void keepPair(__m128 v, float* first, float* second, int i)
+{
+    _mm_store_ss(first + i, v);
+    if (second) _mm_store_ss(second + i, _mm_shuffle_ps(v, v, 1));
+}
 } // namespace
 
 void FX_Phaser::process(float* buffer, int count, const float* modulation, float mix)
 {
-    Stages stages(*this);
+    Lanes lanes(*this, nullptr);
+    const __m128 mixes = _mm_set1_ps(mix);
     for (int i = 0; i < count; ++i)
-        buffer[i] = stages.run(buffer[i], modulation, i, mix);
-    stages.keep(*this);
+        keepPair(lanes.run(pairAt(buffer, nullptr, i), Lanes::sweep(modulation, nullptr, i), mixes),
+                 buffer, nullptr, i);
+    lanes.keep(*this, nullptr);
 }
 
 void FX_Phaser::processPair(FX_Phaser& a, FX_Phaser& b, float* first, float* second, int count,
                             const float* firstMod, const float* secondMod, float mix)
 {
-    Stages left(a), right(b);
+    Lanes lanes(a, &b);
+    const __m128 mixes = _mm_set1_ps(mix);
     for (int i = 0; i < count; ++i)
-    {
-        first[i] = left.run(first[i], firstMod, i, mix);
-        second[i] = right.run(second[i], secondMod, i, mix);
-    }
-    left.keep(a);
-    right.keep(b);
+        keepPair(lanes.run(pairAt(first, second, i), Lanes::sweep(firstMod, secondMod, i), mixes),
+                 first, second, i);
+    lanes.keep(a, &b);
 }
 
 void FX_Phaser::processPairDecimated(FX_Phaser& forA, FX_Phaser& forB, HalfbandDecimator& high,
@@ -86,14 +61,11 @@ void FX_Phaser::processPairDecimated(FX_Phaser& forA, FX_Phaser& forB, HalfbandD
         return;
     }
     HalfbandDecimator::Twice decimate(high, low);
-    Stages left(forA), right(forB);
+    Lanes lanes(forA, &forB);
+    const __m128 mixes = _mm_set1_ps(mix);
     for (int j = 0; j < count; ++j)
-    {
-        const Float4 frame = decimate.next(a, b, j);
-        outA[j] = left.run(lane(frame, 0), modA, j, mix);
-        outB[j] = right.run(lane(frame, 1), modB, j, mix);
-    }
+        keepPair(lanes.run(decimate.next(a, b, j).v, Lanes::sweep(modA, modB, j), mixes), outA,
+                 outB, j);
     decimate.keep(high, low);
-    left.keep(forA);
-    right.keep(forB);
+    lanes.keep(forA, &forB);
 }
