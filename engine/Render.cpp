@@ -175,8 +175,12 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
         // they overlap.
         const float* sweeps[2];
         preparePhaser(n, usedDest, sweeps);
+        // The reverb's ring cells come into the caches meanwhile.
+        const void* reverbLines[kReverbPrefetchLines];
+        const int reverbLineCount = reverbOnOff ? reverb.cacheLinesAhead(n, reverbLines) : 0;
         FX_Phaser::processPairDecimated(phaser[1], phaser[0], decimator[0], decimator[1], n, mix0,
-                                        mix1, out1, out0, sweeps[1], sweeps[0], phaserAmount);
+                                        mix1, out1, out0, sweeps[1], sweeps[0], phaserAmount,
+                                        reverbLines, reverbLineCount);
         phased = true;
     }
     else if (voiceRan)

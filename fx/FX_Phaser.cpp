@@ -3,6 +3,8 @@
 #include "dsp/HalfbandDecimator.h"
 #include "fx/FX_PhaserLanes.h"
 
+#include <xmmintrin.h>
+
 namespace
 {
 struct BaselineBuild
@@ -47,7 +49,8 @@ void FX_Phaser::processPair(FX_Phaser& a, FX_Phaser& b, float* first, float* sec
 void FX_Phaser::processPairDecimated(FX_Phaser& forA, FX_Phaser& forB, HalfbandDecimator& high,
                                      HalfbandDecimator& low, int count, float* a, float* b,
                                      float* outA, float* outB, const float* modA,
-                                     const float* modB, float mix)
+                                     const float* modB, float mix, const void* const* prefetch,
+                                     int prefetchCount)
 {
     if (count < 1 || 4 * count > kHalfbandMaxFrames)
     {
@@ -63,9 +66,14 @@ void FX_Phaser::processPairDecimated(FX_Phaser& forA, FX_Phaser& forB, HalfbandD
     HalfbandDecimator::Twice decimate(high, low);
     Lanes lanes(forA, &forB);
     const __m128 mixes = _mm_set1_ps(mix);
-    for (int j = 0; j < count; ++j)
+    const int perSample = (prefetchCount + count - 1) / count;
+    for (int j = 0, fetched = 0; j < count; ++j)
+    {
+        for (int k = 0; k < perSample && fetched < prefetchCount; ++k)
+            _mm_prefetch(static_cast<const char*>(prefetch[fetched++]), _MM_HINT_T0);
         keepPair(lanes.run(decimate.next(a, b, j).v, Lanes::sweep(modA, modB, j), mixes), outA,
                  outB, j);
+    }
     decimate.keep(high, low);
     lanes.keep(forA, &forB);
 }
