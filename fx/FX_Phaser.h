@@ -34,7 +34,7 @@ public:
     // over the samples (none in the fall-back).
     static void processPairDecimated(FX_Phaser& forA, FX_Phaser& forB, HalfbandDecimator& high,
                                      HalfbandDecimator& low, int count, float* a, float* b,
-                                     float* outA, float* outB, const float* modA,
-                                     const float* modB, float mix,
-                                     const void* const* prefetch = nullptr, int prefetchCount = 0);
+                                     float* outA, float* outB, const float* modA, const float* modB,
+                                     float mix, const void* const* prefetch = nullptr,
+                                     int prefetchCount = 0);
 };

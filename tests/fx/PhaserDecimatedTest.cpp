@@ -47,10 +47,12 @@ TEST_P(PhaserDecimated, MatchesTheDecimationThenThePhaserPair)
     {
         const int n = c.blocks[k];
         const int seed = static_cast<int>(k);
-        std::vector<float> a = signal(4 * n, 0.013, 0.7, seed), b = signal(4 * n, 0.031, 1.3, seed + 3);
+        std::vector<float> a = signal(4 * n, 0.013, 0.7, seed),
+                           b = signal(4 * n, 0.031, 1.3, seed + 3);
         std::vector<float> wantA = a, wantB = b;
         // A sweep that overshoots 0..1, as a modulation buffer may.
-        const std::vector<float> sweepA = signal(n, 0.002, 0.8, seed), sweepB = signal(n, 0.05, 1.5, seed);
+        const std::vector<float> sweepA = signal(n, 0.002, 0.8, seed),
+                                 sweepB = signal(n, 0.05, 1.5, seed);
         const float* modA = c.sweepA ? sweepA.data() : nullptr;
         const float* modB = c.sweepB ? sweepB.data() : nullptr;
 
