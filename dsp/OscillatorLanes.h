@@ -383,42 +383,57 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
     for (int l = 0; l < W; ++l)
         inverse[l] = 1.0f / s.length[l];
     const V inverseLength = L::load(inverse);
-    forChunks<L>(reads,
-                 [&](int r, auto count)
-                 {
-                     V m[W];
-                     for (int l = 0; l < W; ++l)
+    // The choice is made once for the run, not at every read.
+    const auto run = [&](auto byProduct)
+    {
+        forChunks<L>(reads,
+                     [&](int r, auto count)
                      {
-                         const float* source = s.modulator[l] + from + r;
-                         if (count == W)
-                             m[l] = L::loadUnaligned(source);
-                         else
+                         V m[W];
+                         for (int l = 0; l < W; ++l)
                          {
-                             alignas(32) float part[W] = {};
-                             for (int j = 0; j < count; ++j)
-                                 part[j] = source[j];
-                             m[l] = L::load(part);
+                             const float* source = s.modulator[l] + from + r;
+                             if (count == W)
+                                 m[l] = L::loadUnaligned(source);
+                             else
+                             {
+                                 alignas(32) float part[W] = {};
+                                 for (int j = 0; j < count; ++j)
+                                     part[j] = source[j];
+                                 m[l] = L::load(part);
+                             }
                          }
-                     }
-                     L::transpose(m); // m[j]: sample j of every lane's modulator
-                     V at[W], values[W];
-                     stepModulatedLanes<L>(p, c, inc, length, at, count);
-                     for (int j = 0; j < count; ++j)
-                     {
-                         d = L::add(d, dstep);
-                         V q = L::add(at[j], L::mul(d, m[j]));
-                         // q - n floor(q / n), as the single reader does it four at a time.
-                         const V ratio = powersOfTwo ? L::mul(q, inverseLength) : L::div(q, length);
-                         q = L::sub(q, L::mul(length, foldFloor<L>(ratio, one, zero)));
-                         q = L::select(L::lessThan(q, zero), zero, q);
-                         at[j] = L::select(L::lessThan(q, length), q, zero);
-                     }
-                     for (int j = 0; j < count; ++j)
-                         values[j] = L::readAt(tables, at[j]);
-                     for (int j = count; j < W; ++j)
-                         values[j] = zero;
-                     storeReads<L>(s, values, count, used, from + r, 1);
-                 });
+                         L::transpose(m); // m[j]: sample j of every lane's modulator
+                         V at[W], values[W];
+                         stepModulatedLanes<L>(p, c, inc, length, at, count);
+                         for (int j = 0; j < count; ++j)
+                         {
+                             d = L::add(d, dstep);
+                             V q = L::add(at[j], L::mul(d, m[j]));
+                             // q - n floor(q / n), as the single reader does it four at a time.
+                             V ratio;
+                             if constexpr (decltype(byProduct)::value)
+                                 ratio = L::mul(q, inverseLength);
+                             else
+                                 ratio = L::div(q, length);
+                             q = L::sub(q, L::mul(length, foldFloor<L>(ratio, one, zero)));
+                             // The single reader's two steps, q < 0 to +0, then q
+                             // not below n to +0, in one mask: q itself (a -0 too)
+                             // where 0 <= q < n, else +0 (also for NaN).
+                             at[j] = L::both(
+                                 q, L::both(L::greaterEqual(q, zero), L::lessThan(q, length)));
+                         }
+                         for (int j = 0; j < count; ++j)
+                             values[j] = L::readAt(tables, at[j]);
+                         for (int j = count; j < W; ++j)
+                             values[j] = zero;
+                         storeReads<L>(s, values, count, used, from + r, 1);
+                     });
+    };
+    if (powersOfTwo)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
     L::store(s.phase, p);
     L::store(s.counter, c);
     L::store(s.depth, d);
