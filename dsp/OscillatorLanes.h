@@ -362,6 +362,35 @@ inline typename L::V foldFloor(typename L::V ratio, typename L::V one, typename 
     }
 }
 
+// m[j] = sample `at + j` of every lane's modulator, j < count; the rest 0.
+template <class L, class Count>
+inline void loadModulators(const LaneReaders<L>& s, int at, Count count, typename L::V* m)
+{
+    constexpr int W = L::width;
+    const float* rows[W];
+    for (int l = 0; l < W; ++l)
+        rows[l] = s.modulator[l] + at;
+    if constexpr (requires { L::loadTransposed(rows, m); })
+        if (count == W)
+        {
+            L::loadTransposed(rows, m);
+            return;
+        }
+    for (int l = 0; l < W; ++l)
+    {
+        if (count == W)
+            m[l] = L::loadUnaligned(rows[l]);
+        else
+        {
+            alignas(32) float part[W] = {};
+            for (int j = 0; j < count; ++j)
+                part[j] = rows[l][j];
+            m[l] = L::load(part);
+        }
+    }
+    L::transpose(m);
+}
+
 // The FM reader: the read position is the phase plus the ramping depth
 // times the modulator, folded into the cycle.
 template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int reads, int used)
@@ -389,21 +418,8 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
         forChunks<L>(reads,
                      [&](int r, auto count)
                      {
-                         V m[W];
-                         for (int l = 0; l < W; ++l)
-                         {
-                             const float* source = s.modulator[l] + from + r;
-                             if (count == W)
-                                 m[l] = L::loadUnaligned(source);
-                             else
-                             {
-                                 alignas(32) float part[W] = {};
-                                 for (int j = 0; j < count; ++j)
-                                     part[j] = source[j];
-                                 m[l] = L::load(part);
-                             }
-                         }
-                         L::transpose(m); // m[j]: sample j of every lane's modulator
+                         V m[W]; // m[j]: sample j of every lane's modulator
+                         loadModulators<L>(s, from + r, count, m);
                          V at[W], values[W];
                          stepModulatedLanes<L>(p, c, inc, length, at, count);
                          for (int j = 0; j < count; ++j)
