@@ -84,8 +84,13 @@ template <class L> constexpr bool unrolledChunks()
 // that their loops unroll and the lanes' vectors stay in registers (measured
 // faster with AVX2); with four SSE2 lanes, whose two-operand forms need
 // register copies, the sixteen registers are too few for that, and one loop
-// with the count known at run time measured faster.
-template <class L, class Chunk> inline void forChunks(int reads, Chunk&& chunk)
+// with the count known at run time measured faster. Always inlined: left
+// out of line (as the compiler chose for the four-lane AVX2 FM reader), the
+// chunk reached the reader's running state through references in memory,
+// which made that batch of four cost 0.9 of an eight-lane batch instead of
+// about 0.6.
+template <class L, class Chunk>
+[[gnu::always_inline]] inline void forChunks(int reads, Chunk&& chunk)
 {
     constexpr int W = L::width;
     int r = 0;
