@@ -372,24 +372,25 @@ template <class L, class Count>
 inline void loadModulators(const LaneReaders<L>& s, int at, Count count, typename L::V* m)
 {
     constexpr int W = L::width;
-    const float* rows[W];
-    for (int l = 0; l < W; ++l)
-        rows[l] = s.modulator[l] + at;
-    if constexpr (requires { L::loadTransposed(rows, m); })
+    if constexpr (requires(const float* const* rows) { L::loadTransposed(rows, m); })
         if (count == W)
         {
+            const float* rows[W];
+            for (int l = 0; l < W; ++l)
+                rows[l] = s.modulator[l] + at;
             L::loadTransposed(rows, m);
             return;
         }
     for (int l = 0; l < W; ++l)
     {
+        const float* source = s.modulator[l] + at;
         if (count == W)
-            m[l] = L::loadUnaligned(rows[l]);
+            m[l] = L::loadUnaligned(source);
         else
         {
             alignas(32) float part[W] = {};
             for (int j = 0; j < count; ++j)
-                part[j] = rows[l][j];
+                part[j] = source[j];
             m[l] = L::load(part);
         }
     }
