@@ -180,13 +180,22 @@ bool ringInSweeps(const ChorusPlan& plan, int m, float* cells, int n, const floa
     for (; i + 4 <= m; i += 4)
     {
         const int32_t* p = plan.index + i;
-        auto at = [&](int step)
+        Float4 y[4];
+        if (std::max({p[0], p[1], p[2], p[3]}) <= n - 3)
         {
-            return make4(cells[wrapIndex(p[0] + step, n)], cells[wrapIndex(p[1] + step, n)],
-                         cells[wrapIndex(p[2] + step, n)], cells[wrapIndex(p[3] + step, n)]);
-        };
-        const Float4 read = load(plan.w1 + i) * at(1) +
-                            splat(0.5f) * (load(plan.w0 + i) * at(0) - load(plan.w2 + i) * at(2));
+            // No read wraps: each sample's cells p .. p + 2 in one load (the
+            // fourth cell lies at most on the ring's zero padding), turned
+            // into one vector per cell.
+            for (int k = 0; k < 4; ++k)
+                y[k] = loadUnaligned(cells + p[k]);
+            transpose4(y);
+        }
+        else
+            for (int step = 0; step < 3; ++step)
+                y[step] = make4(cells[wrapIndex(p[0] + step, n)], cells[wrapIndex(p[1] + step, n)],
+                                cells[wrapIndex(p[2] + step, n)], cells[wrapIndex(p[3] + step, n)]);
+        const Float4 read = load(plan.w1 + i) * y[1] +
+                            splat(0.5f) * (load(plan.w0 + i) * y[0] - load(plan.w2 + i) * y[2]);
         storeUnaligned(out + i, splat(1.0f - mix) * loadUnaligned(in + i) + splat(mix) * read);
     }
     for (; i < m; ++i)
