@@ -167,11 +167,25 @@ constexpr int kSweepMostPassed = 4;
 bool ringInSweeps(const ChorusPlan& plan, int m, float* cells, int n, const float* in, float* out,
                   float feedback, float mix)
 {
-    int total = 0;
-    for (int i = 0; i < m; ++i)
+    // Every count in 1 .. kSweepMostPassed, four at a time, and their sum.
+    __m128i outside = _mm_setzero_si128(), sums = _mm_setzero_si128();
+    int k = 0;
+    for (; k + 4 <= m; k += 4)
     {
-        if (plan.passed[i] < 1 || plan.passed[i] > kSweepMostPassed) return false;
-        total += plan.passed[i];
+        const __m128i counts = _mm_load_si128(reinterpret_cast<const __m128i*>(plan.passed + k));
+        outside = _mm_or_si128(
+            outside, _mm_or_si128(_mm_cmplt_epi32(counts, _mm_set1_epi32(1)),
+                                  _mm_cmpgt_epi32(counts, _mm_set1_epi32(kSweepMostPassed))));
+        sums = _mm_add_epi32(sums, counts);
+    }
+    if (_mm_movemask_epi8(outside) != 0) return false;
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
+    int total = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    for (; k < m; ++k)
+    {
+        if (plan.passed[k] < 1 || plan.passed[k] > kSweepMostPassed) return false;
+        total += plan.passed[k];
     }
     if (total + 3 >= n) return false;
 
