@@ -355,7 +355,7 @@ private:
     // all of them side by side, then their mixes in voice order.
     void renderVoices(int n, Voice* const* sounding, int count, float* mix0, float* mix1);
     // The effect chain on the host outputs; phased: the phaser already ran
-    // (with the decimation, see decimateAndPhase).
+    // (in the decimators' loop, see FX_Phaser::processPairDecimated).
     void runEffects(int n, float* out0, float* out1, const uint8_t* usedDest, bool phased);
     // Whether the phaser runs on this sub-block.
     bool phaserRuns() const;
