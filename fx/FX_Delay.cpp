@@ -31,6 +31,7 @@ void FX_Delay::setLength(int n)
     buffer.allocate(n);
     length = n;
     ringOut = n;
+    ringOutFrom.target = -1;
     if (n < writeIndex) writeIndex = n - 1;
     currentDelay = -1;
 }
@@ -257,13 +258,9 @@ void FX_Delay::processStereo(FX_Delay& line, FX_Delay& pre, FX_Delay& second, fl
 
 void FX_Delay::updateRingOut(int target, float feedback)
 {
-    if (target == lastRingOut.target && feedback == lastRingOut.feedback)
-    {
-        ringOut = lastRingOut.ringOut;
-        return;
-    }
+    if (target == ringOutFrom.target && feedback == ringOutFrom.feedback) return;
     workOutRingOut(target, feedback);
-    lastRingOut = {target, feedback, ringOut};
+    ringOutFrom = {target, feedback};
 }
 
 void FX_Delay::workOutRingOut(int target, float feedback)

@@ -47,12 +47,13 @@ private:
     void updateRingOut(int target, float feedback);
     void workOutRingOut(int target, float feedback);
 
-    // The last ringOut worked out and what it was worked out from: a
-    // logarithm each block for each line otherwise.
-    struct RingOutFor
+    // What ringOut was last worked out from, so that it is worked out only
+    // when they change (a logarithm each block for each line otherwise). A
+    // negative target (no target is negative): ringOut holds no estimate,
+    // none worked out yet or setLength's since.
+    struct RingOutFrom
     {
-        int target = -1; // no target is negative: nothing worked out yet
+        int target = -1;
         float feedback = 0.0f;
-        int ringOut = 0;
-    } lastRingOut;
+    } ringOutFrom;
 };

@@ -124,6 +124,20 @@ TEST(DelayTest, RingOutCountsTheRepeatsDownTo90Decibels)
     EXPECT_GT(line.ringOut, 1 << 30);
 }
 
+// A new ring resets the estimate to its length; the next block with the
+// same settings must work it out again rather than keep the ring's length.
+TEST(DelayTest, RingOutIsWorkedOutAgainAfterANewRing)
+{
+    FX_Delay line;
+    line.setLength(100000);
+    run(line, std::vector<float>(kPiece, 0.0f), 0.01f, 0.95f, 0.5f); // target 1000
+    const int estimate = line.ringOut;
+    line.setLength(100000);
+    EXPECT_EQ(line.ringOut, 100000);
+    run(line, std::vector<float>(kPiece, 0.0f), 0.01f, 0.95f, 0.5f);
+    EXPECT_EQ(line.ringOut, estimate);
+}
+
 TEST(DelayTest, SecondOutputRingsOutThroughBothLines)
 {
     // The second output's echoes pass a feedback-free pre-delay of half the
