@@ -1,6 +1,7 @@
 #include "fx/FX_ChorusDelay.h"
 
 #include "fx/FX_ChorusPlan.h"
+#include "fx/FX_ChorusQuadratics.h"
 
 #include "dsp/Simd.h"
 
@@ -82,11 +83,14 @@ void FX_ChorusDelay::setLength(int n)
 
 namespace
 {
-// Four ints of a plan as floats.
-Float4 intsAsFloats(const int32_t* p)
+struct ChorusLanes4 : Lanes4
 {
-    return {_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(p)))};
-}
+    // Four ints of a plan (16-byte aligned) as floats.
+    static V floatsOf(const int32_t* p)
+    {
+        return _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+};
 
 // limitDelay on four lanes; a not-a-number lane gives the minimum.
 Float4 limitDelay4(Float4 d, float minimum, int n)
@@ -401,40 +405,8 @@ void FX_ChorusDelay::runPlan(ChorusPlan& plan, int at, int m, const float* in, f
     if (activeSimdPath() == SimdPath::Avx2)
         chorusQuadraticsAvx2(plan, padded, {prevInput, prevInput2, prevSpeed, prevHeadPos}, nf);
     else
-        for (int q = 0; q < vectors; ++q)
-        {
-            const int i = 4 * q;
-            const Float4 head = load(plan.head + i);
-            const Float4 p = intsAsFloats(plan.index + i);
-            // std::max(u, c) is max4(c, u), not-a-number included.
-            const Float4 t = max4(splat(kChorusReadAhead), head - p + splat(kChorusReadAhead));
-            const Float4 g = splat(1.0f) - t;
-            store(plan.w1 + i, (splat(1.0f) + g) * t);
-            store(plan.w0 + i, g * (splat(1.0f) + g));
-            store(plan.w2 + i, g * t);
-
-            // The previous sample's input, speed and head: lane 0 from the
-            // state or the plan's last sample, the rest one step back.
-            const Float4 x = load(plan.x + i), b = load(plan.speed + i);
-            const float beforeX = i == 0 ? prevInput : plan.x[i - 1];
-            const float beforeX2 = i == 0 ? prevInput2 : i == 1 ? prevInput : plan.x[i - 2];
-            const Float4 x1 = make4(beforeX, plan.x[i], plan.x[i + 1], plan.x[i + 2]);
-            const Float4 x2 = make4(beforeX2, beforeX, plan.x[i], plan.x[i + 1]);
-            const Float4 a = make4(i == 0 ? prevSpeed : plan.speed[i - 1], plan.speed[i],
-                                   plan.speed[i + 1], plan.speed[i + 2]);
-            const Float4 previousHead = make4(i == 0 ? prevHeadPos : plan.head[i - 1], plan.head[i],
-                                              plan.head[i + 1], plan.head[i + 2]);
-            Float4 f0 = intsAsFloats(plan.first + i) - previousHead - splat(kChorusReadAhead);
-            f0 = select(lessThan(f0, splat(-kChorusReadAhead)), f0 + splat(nf), f0);
-            const Float4 ab = a * b, bab = b * (a + b);
-            auto w = [&](Float4 f) {
-                return x1 * (a + f) * (b - f) / ab + x * f * (a + f) / bab - x2 * f * (b - f) / bab;
-            };
-            const Float4 v = w(f0);
-            store(plan.v + i, v);
-            store(plan.d + i, w(f0 + splat(1.0f)) - v);
-            store(plan.e + i, splat(2.0f) * (x + x2) / bab - splat(2.0f) * x1 / ab);
-        }
+        chorusQuadraticsIn<ChorusLanes4>(plan, 4 * vectors,
+                                         {prevInput, prevInput2, prevSpeed, prevHeadPos}, nf);
 
     if (!ringInSweeps(plan, m, cells, n, in + at, out + at, feedback, mix))
     {
