@@ -3,6 +3,7 @@
 #include "dsp/Globals.h"
 #include "dsp/Simd.h"
 #include "fx/FX_DistortLanes.h"
+#include "fx/FX_DistortShaper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,11 @@ constexpr float kClip = 1.8f;
 // rate: the shaper then sees little above what the first decimator keeps
 // (up to the host rate), so its new harmonics fold back less.
 constexpr float kBandLimitCorner = 1.51f / 8.0f;
+
+struct ShaperLanes4 : Lanes4
+{
+    static V min(V a, V b) { return _mm_min_ps(a, b); } // a < b ? a : b
+};
 
 // The triangle wave through the origin with slope +-1, peaks +-0.5, period 2.
 float fold(float u)
@@ -260,17 +266,10 @@ void FX_Distort::shapeInto(float* buffer, int count, const Shape& shape) const
     const float g = shape.gain, post = shape.post;
     if (!shape.crushing && !shape.folding)
     {
-        // The common case four samples at a time. max4(lo, min4(hi, v)) is
-        // std::clamp(v, lo, hi) exactly, not-a-number included.
-        const Float4 g4 = splat(g), post4 = splat(post), tenth = splat(0.1f);
-        const Float4 high = splat(kClip), low = splat(-kClip);
+        // The common case eight or four samples at a time, then one by one.
         int i =
             activeSimdPath() == SimdPath::Avx2 ? shapeAvx2(w, buffer, count, g, post, kClip) : 0;
-        for (; i + 4 <= count; i += 4)
-        {
-            const Float4 z = max4(low, min4(high, loadUnaligned(w + i) * g4));
-            storeUnaligned(buffer + i, (z - tenth * z * z * z) * post4);
-        }
+        i += shapeIn<ShaperLanes4>(w + i, buffer + i, count - i, g, post, kClip);
         for (; i < count; ++i)
         {
             const float z = std::clamp(w[i] * g, -kClip, kClip);

@@ -2,15 +2,21 @@
 // the five stages of fx/FX_DistortLanes.h in three vectors of four doubles,
 // a step at a time. Each lane adds and multiplies exactly as the section
 // loops in dsp/Filter.h and fx/FX_EQ.h do, and there is no FMA, so every
-// product is rounded before it is added. Only raw intrinsics and functions
-// of this file follow the target switch: an inline function built here for
-// AVX2 could otherwise stand in for its baseline copy elsewhere.
+// product is rounded before it is added. Also the shaper's kernel of
+// fx/FX_DistortShaper.h on eight lanes. Only raw intrinsics, the eight-lane
+// type (built only for AVX2) and this file's own functions and kernels
+// follow the target switch: an inline function built here for AVX2 could
+// otherwise stand in for its baseline copy elsewhere.
 // This code runs only where activeSimdPath() says the CPU has AVX2.
+#include "dsp/Simd.h"
 #include "fx/FX_DistortLanes.h"
 
 #include <immintrin.h>
 
 #include "dsp/Avx2TargetBegin.h"
+
+#include "dsp/SimdAvx2.h"
+#include "fx/FX_DistortShaper.h"
 
 // The helpers' names carry Avx2 too (the baseline-CPU test tells the AVX2
 // kernels by their names, and an unoptimised build keeps them apart).
@@ -182,22 +188,17 @@ void runBandToneAvx2(BandToneLanes& lanes, const float* first, const float* seco
     pipe.keep(lanes);
 }
 
+namespace
+{
+struct ShaperLanesAvx2 : Lanes8
+{
+    static V min(V a, V b) { return _mm256_min_ps(a, b); } // a < b ? a : b
+};
+} // namespace
+
 int shapeAvx2(const float* work, float* out, int count, float gain, float post, float clip)
 {
-    // max(lo, min(hi, v)) is std::clamp(v, lo, hi) exactly, not-a-number
-    // included, as in the four-lane loop.
-    const __m256 g = _mm256_set1_ps(gain), p = _mm256_set1_ps(post);
-    const __m256 tenth = _mm256_set1_ps(0.1f), high = _mm256_set1_ps(clip),
-                 low = _mm256_set1_ps(-clip);
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-    {
-        const __m256 z =
-            _mm256_max_ps(low, _mm256_min_ps(high, _mm256_mul_ps(_mm256_loadu_ps(work + i), g)));
-        const __m256 cube = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(tenth, z), z), z);
-        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_sub_ps(z, cube), p));
-    }
-    return i;
+    return shapeIn<ShaperLanesAvx2>(work, out, count, gain, post, clip);
 }
 
 #include "dsp/Avx2TargetEnd.h"
