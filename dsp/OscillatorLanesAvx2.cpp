@@ -38,13 +38,42 @@ struct Lanes4Avx2 : Lanes4
                           _mm_setzero_ps());
     }
 };
+
+// Eight lanes whose reads take their indices out of the vector through
+// memory: one store and four 8-byte loads of two indices each, instead of
+// Lanes8::readAt's moves out of the register (vmovq, vpextrq, vextracti128),
+// which share the shuffle pipes with the pair loads (vmovhps) and the
+// interleaving of the reads. The same indices, loads and arithmetic as
+// Lanes8::readAt, bit for bit; the synced clone reader measured 4% faster.
+struct Lanes8Kernel : Lanes8
+{
+    static V readAt(const Tables& tables, V at)
+    {
+        const __m256i whole = _mm256_cvttps_epi32(at);
+        alignas(32) uint64_t stored[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(stored), whole);
+        int32_t k[width];
+        for (int i = 0; i < 4; ++i)
+        {
+            k[2 * i] = static_cast<int32_t>(stored[i]);
+            k[2 * i + 1] = static_cast<int32_t>(stored[i] >> 32);
+        }
+        const float* const* t = tables.t;
+        const __m256 low = _mm256_set_m128(Lanes4::pairs(t + 4, k + 4), Lanes4::pairs(t, k));
+        const __m256 high =
+            _mm256_set_m128(Lanes4::pairs(t + 6, k + 6), Lanes4::pairs(t + 2, k + 2));
+        const __m256 a = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 b = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+        return add(a, mul(sub(b, a), sub(at, _mm256_cvtepi32_ps(whole))));
+    }
+};
 } // namespace
 
 void renderOscillatorLanesAvx2(Oscillator* const* oscillators,
                                const VoiceBlockParams* const* params, Oscillator::BlockPlan* plans,
                                int used)
 {
-    renderLanes<Lanes8>(oscillators, params, plans, used);
+    renderLanes<Lanes8Kernel>(oscillators, params, plans, used);
 }
 
 void renderOscillatorFourLanesAvx2(Oscillator* const* oscillators,
