@@ -39,15 +39,19 @@ struct Lanes4Avx2 : Lanes4
     }
 };
 
-// Eight lanes whose reads take their indices out of the vector through
-// memory: one store and four 8-byte loads of two indices each, instead of
-// Lanes8::readAt's moves out of the register (vmovq, vpextrq, vextracti128),
-// which share the shuffle pipes with the pair loads (vmovhps) and the
-// interleaving of the reads. The same indices, loads and arithmetic as
-// Lanes8::readAt, bit for bit; the synced clone reader measured 4% faster.
+// Eight lanes, with a second form of the table read for the synced
+// readers (see readAtStoredIndices).
 struct Lanes8Kernel : Lanes8
 {
-    static V readAt(const Tables& tables, V at)
+    // readAt(), with the indices taken out of the vector through memory:
+    // one store and four 8-byte loads of two indices each, instead of the
+    // moves out of the register (vmovq, vpextrq, vextracti128), which share
+    // the shuffle pipes with the pair loads (vmovhps) and their interleaving.
+    // The same indices, loads and arithmetic, bit for bit. Measured: the
+    // synced clone reader, which also keeps the shuffle pipes busy with its
+    // sync steps, 4-6% faster; the plain clone reader, bound by its loads,
+    // 5% slower, and FM the same.
+    static V readAtStoredIndices(const Tables& tables, V at)
     {
         const __m256i whole = _mm256_cvttps_epi32(at);
         alignas(32) uint64_t stored[4];
