@@ -128,6 +128,7 @@ void Voice::mixOscillators(int n)
     const bool secondUndoubled = volume[0] > 0.0f && volume[1] > 0.0f && !(volume[2] > 0.0f) &&
                                  !fullRate[0] && !fullRate[1] && !ring;
 
+    const bool resting = lead.vectorPad.restingSamples >= n;
     MixPart parts[3];
     int count = 0;
     for (int k = 0; k < 3; ++k)
@@ -135,7 +136,7 @@ void Voice::mixOscillators(int n)
         if (!sounds[k]) continue;
         const bool half = !fullRate[k];
         const float gain = half && !(k == 1 && secondUndoubled) ? 2.0f * volume[k] : volume[k];
-        parts[count++] = {osc[k].output.out, lead.vectorPad.weights[k].out, gain, half};
+        parts[count++] = {osc[k].output.out, lead.vectorPad.weights[k].out, gain, half, resting};
     }
 
     mixParts(n, parts, count, ring ? osc[2].output.out : nullptr, volume[2], osc[0].output.out);
@@ -487,10 +488,11 @@ void mixTailAvx2(int from, int n, const Voice::MixPart* parts, const float* ring
 
 // Four host samples a step in two vectors. The four gain-weight products of
 // a part in one product over both halves, each half then spreads weight i
-// (first vector) and i + 2 (second) or i + 1 and i + 3 over its lanes. The
-// half-rate parts' odd samples are masked to +0 only when some part is at
-// half rate (Masked).
-template <int Count, bool Ring, bool Masked>
+// (first vector) and i + 2 (second) or i + 1 and i + 3 over its lanes; with
+// Held weights the one product gain times weight[0] stands for all of them.
+// The half-rate parts' odd samples are masked to +0 only when some part is
+// at half rate (Masked).
+template <int Count, bool Ring, bool Masked, bool Held>
 void mixWholeAvx2(int n, const Voice::MixPart* parts, const float* ringSource, float ringVolume,
                   float* mix)
 {
@@ -505,7 +507,7 @@ void mixWholeAvx2(int n, const Voice::MixPart* parts, const float* ringSource, f
     {
         samples[p] = parts[p].samples;
         weight[p] = parts[p].weight;
-        gain[p] = _mm256_set1_ps(parts[p].gain);
+        gain[p] = _mm256_set1_ps(Held ? parts[p].gain * parts[p].weight[0] : parts[p].gain);
         keep[p] = parts[p].evenOnly ? evenLanes : allLanes;
     }
     const __m256i firstPair = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
@@ -517,8 +519,14 @@ void mixWholeAvx2(int n, const Voice::MixPart* parts, const float* ringSource, f
         __m256 first = _mm256_setzero_ps(), second = _mm256_setzero_ps();
         for (int p = 0; p < Count; ++p)
         {
-            const __m256 weights = _mm256_mul_ps(
-                gain[p], _mm256_broadcast_ps(reinterpret_cast<const __m128*>(weight[p] + i)));
+            __m256 firstWeights = gain[p], secondWeights = gain[p];
+            if constexpr (!Held)
+            {
+                const __m256 weights = _mm256_mul_ps(
+                    gain[p], _mm256_broadcast_ps(reinterpret_cast<const __m128*>(weight[p] + i)));
+                firstWeights = _mm256_permutevar_ps(weights, firstPair);
+                secondWeights = _mm256_permutevar_ps(weights, secondPair);
+            }
             __m256 low = _mm256_loadu_ps(samples[p] + 4 * i);
             __m256 high = _mm256_loadu_ps(samples[p] + 4 * i + 8);
             if constexpr (Masked)
@@ -526,10 +534,8 @@ void mixWholeAvx2(int n, const Voice::MixPart* parts, const float* ringSource, f
                 low = _mm256_and_ps(keep[p], low);
                 high = _mm256_and_ps(keep[p], high);
             }
-            first =
-                _mm256_add_ps(first, _mm256_mul_ps(low, _mm256_permutevar_ps(weights, firstPair)));
-            second = _mm256_add_ps(second,
-                                   _mm256_mul_ps(high, _mm256_permutevar_ps(weights, secondPair)));
+            first = _mm256_add_ps(first, _mm256_mul_ps(low, firstWeights));
+            second = _mm256_add_ps(second, _mm256_mul_ps(high, secondWeights));
         }
         _mm256_storeu_ps(mix + 4 * i,
                          ringModulatedAvx2<Ring>(first, ringSource, 4 * i, volume, dry));
@@ -544,7 +550,8 @@ void mixWholeAvx2(int n, const Voice::MixPart* parts, const float* ringSource, f
 // samples of the mix are stored as the +0 that their masked sum is (each
 // masked product is +-0, and +0 plus +-0 is +0; an infinite or NaN weight,
 // which would make it NaN, leaves the even samples infinite or NaN anyway).
-template <int Count> void mixEvenAvx2(int n, const Voice::MixPart* parts, float* mix)
+// Held weights as in mixWholeAvx2.
+template <int Count, bool Held> void mixEvenAvx2(int n, const Voice::MixPart* parts, float* mix)
 {
     const float* samples[Count];
     const float* weight[Count];
@@ -553,7 +560,7 @@ template <int Count> void mixEvenAvx2(int n, const Voice::MixPart* parts, float*
     {
         samples[p] = parts[p].samples;
         weight[p] = parts[p].weight;
-        gain[p] = _mm256_set1_ps(parts[p].gain);
+        gain[p] = _mm256_set1_ps(Held ? parts[p].gain * parts[p].weight[0] : parts[p].gain);
     }
     // The even samples of host samples i and i + 2 in the low half, of
     // i + 1 and i + 3 in the high half, two of each.
@@ -565,12 +572,16 @@ template <int Count> void mixEvenAvx2(int n, const Voice::MixPart* parts, float*
         __m256 sum = _mm256_setzero_ps();
         for (int p = 0; p < Count; ++p)
         {
-            const __m256 weights = _mm256_mul_ps(
-                gain[p], _mm256_broadcast_ps(reinterpret_cast<const __m128*>(weight[p] + i)));
+            __m256 weights = gain[p];
+            if constexpr (!Held)
+                weights = _mm256_permutevar_ps(
+                    _mm256_mul_ps(gain[p], _mm256_broadcast_ps(
+                                               reinterpret_cast<const __m128*>(weight[p] + i))),
+                    spread);
             const __m256 even =
                 _mm256_shuffle_ps(_mm256_loadu_ps(samples[p] + 4 * i),
                                   _mm256_loadu_ps(samples[p] + 4 * i + 8), _MM_SHUFFLE(2, 0, 2, 0));
-            sum = _mm256_add_ps(sum, _mm256_mul_ps(even, _mm256_permutevar_ps(weights, spread)));
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(even, weights));
         }
         _mm256_storeu_ps(mix + 4 * i, _mm256_unpacklo_ps(sum, zero));
         _mm256_storeu_ps(mix + 4 * i + 8, _mm256_unpackhi_ps(sum, zero));
@@ -582,25 +593,33 @@ template <int Count>
 void mixPartsOfAvx2(int n, const Voice::MixPart* parts, const float* ringSource, float ringVolume,
                     float* mix)
 {
-    bool someHalf = false, allHalf = true;
+    bool someHalf = false, allHalf = true, held = true;
     for (int p = 0; p < Count; ++p)
     {
         someHalf = someHalf || parts[p].evenOnly;
         allHalf = allHalf && parts[p].evenOnly;
+        held = held && parts[p].weightHeld;
     }
+    // The ring modulation (rare) takes the weights as they come.
     if (ringSource != nullptr)
     {
         if (someHalf)
-            mixWholeAvx2<Count, true, true>(n, parts, ringSource, ringVolume, mix);
+            mixWholeAvx2<Count, true, true, false>(n, parts, ringSource, ringVolume, mix);
         else
-            mixWholeAvx2<Count, true, false>(n, parts, ringSource, ringVolume, mix);
+            mixWholeAvx2<Count, true, false, false>(n, parts, ringSource, ringVolume, mix);
     }
+    else if (allHalf && held)
+        mixEvenAvx2<Count, true>(n, parts, mix);
     else if (allHalf)
-        mixEvenAvx2<Count>(n, parts, mix);
+        mixEvenAvx2<Count, false>(n, parts, mix);
+    else if (someHalf && held)
+        mixWholeAvx2<Count, false, true, true>(n, parts, nullptr, ringVolume, mix);
     else if (someHalf)
-        mixWholeAvx2<Count, false, true>(n, parts, nullptr, ringVolume, mix);
+        mixWholeAvx2<Count, false, true, false>(n, parts, nullptr, ringVolume, mix);
+    else if (held)
+        mixWholeAvx2<Count, false, false, true>(n, parts, nullptr, ringVolume, mix);
     else
-        mixWholeAvx2<Count, false, false>(n, parts, nullptr, ringVolume, mix);
+        mixWholeAvx2<Count, false, false, false>(n, parts, nullptr, ringVolume, mix);
 }
 
 void mixPartsAvx2(int n, const Voice::MixPart* parts, int count, const float* ringSource,

@@ -108,6 +108,9 @@ struct Voice
         const float* weight;  // host-rate pad weight
         float gain;
         bool evenOnly; // half rate: only samples 4i and 4i + 2 hold values
+        // Every weight[i] of the render is weight[0] (a resting pad), so
+        // that the mix may take gain times weight[0] for all samples.
+        bool weightHeld = false;
     };
     // mix[4i + j] = sum over the parts in order, from 0, of samples[4i + j]
     // (0 for an odd j of an evenOnly part) times (gain times weight[i]); then,
