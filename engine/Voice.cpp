@@ -18,10 +18,17 @@ constexpr float kFixedPitchHz = 440.0f; // base of an oscillator that does not f
 constexpr float kKeyscaleLowestNote = 36.0f;
 constexpr float kKeyscaleSpanSemitones = 144.0f;
 
-float oscillatorFrequency(float semi, float detune, float bend, float base)
+// An oscillator's frequency is this factor times its base frequency.
+float pitchFactor(float semi, float detune, float bend)
 {
-    return fastExp2((detune / 100.0f + semi + bend) / 12.0f) * base;
+    return fastExp2((detune / 100.0f + semi + bend) / 12.0f);
 }
+
+// Parameters still gliding reach the voices as their destinations'
+// modulation; the records then leave out their plain values.
+constexpr ModDestination kGlidingInto[kSmoothedParams] = {
+    ModDestination::Cutoff, ModDestination::Cutoff2, ModDestination::FilterMix, ModDestination::Pan,
+    ModDestination::FMLevel};
 
 void silence(Oscillator& osc, int n)
 {
@@ -155,13 +162,23 @@ void Voice::mixParts(int n, const MixPart* parts, int count, const float* ringSo
         mixPartsOf<1>(n, parts, ringSource, ringVolume, mix);
 }
 
-void Voice::sourcesInUse(const SynthEngine& e, uint8_t* used)
+void Voice::planControl(const SynthEngine& e, VoiceControlPlan& plan)
 {
     for (int s = 0; s < kNumModSources; ++s)
-        used[s] = 0;
+        plan.usedSource[s] = 0;
     for (int k = 0; k < kModSlots; ++k)
         if (e.modDest[k] != 0 && e.modSource[k] >= 0 && e.modSource[k] < kNumModSources)
-            used[e.modSource[k]] = 1;
+            plan.usedSource[e.modSource[k]] = 1;
+    for (int d = 0; d < kNumModDestinations; ++d)
+        plan.writes[d] = false;
+    for (int k = 0; k < kModSlots; ++k)
+        if (modSlotComplete(e.modSource[k], e.modDest[k])) plan.writes[e.modDest[k]] = true;
+    for (int s = 0; s < kSmoothedParams; ++s)
+        plan.writes[modIndex(kGlidingInto[s])] |= !e.smootherSettled[s];
+    const float bend = e.pitchBend * e.bendAmt;
+    plan.pitchFactor[0] = pitchFactor(e.osc1Semi, e.osc1Detune, bend);
+    plan.pitchFactor[1] = pitchFactor(e.osc2Semi, e.osc2Detune, bend);
+    plan.pitchFactor[2] = pitchFactor(e.osc3Semi, e.osc3Detune, bend);
 }
 
 void Voice::listOscillatorReads(const Oscillator& o, int n, ReadList& list)
@@ -241,11 +258,10 @@ int Voice::envelopesToRender(Envelope** list, const uint8_t* usedSource)
     return count;
 }
 
-void Voice::beginRender(int n)
+void Voice::beginRender(int n, const VoiceControlPlan& plan)
 {
     SynthEngine& e = *engine;
-    uint8_t usedSource[kNumModSources];
-    sourcesInUse(e, usedSource);
+    const uint8_t* usedSource = plan.usedSource;
 
     if (leader == nullptr) vectorPad.render(n);
     const Voice& lead = stackLeader();
@@ -267,24 +283,13 @@ void Voice::beginRender(int n)
     }
 
     dest.reset(n);
-    // A parameter still gliding reaches the voice as its destination's
-    // modulation; the record below then leaves out its plain value.
-    constexpr ModDestination kGlidingInto[kSmoothedParams] = {
-        ModDestination::Cutoff, ModDestination::Cutoff2, ModDestination::FilterMix,
-        ModDestination::Pan, ModDestination::FMLevel};
-    {
-        bool writes[kNumModDestinations] = {};
-        for (int k = 0; k < kModSlots; ++k)
-            if (modSlotComplete(e.modSource[k], e.modDest[k])) writes[e.modDest[k]] = true;
-        for (int s = 0; s < kSmoothedParams; ++s)
-            writes[modIndex(kGlidingInto[s])] |= !e.smootherSettled[s];
-        writes[modIndex(ModDestination::Pitch)] |= glide.current != glide.target;
-        for (ModDestination d :
-             {ModDestination::Pitch, ModDestination::PitchOsc2, ModDestination::PitchOsc3,
-              ModDestination::FMLevel, ModDestination::Clone1, ModDestination::Clone2,
-              ModDestination::Clone3})
-            if (writes[modIndex(d)]) dest.readOnlyAt(d, readsOf(d, n));
-    }
+    const bool gliding = glide.current != glide.target;
+    for (ModDestination d :
+         {ModDestination::Pitch, ModDestination::PitchOsc2, ModDestination::PitchOsc3,
+          ModDestination::FMLevel, ModDestination::Clone1, ModDestination::Clone2,
+          ModDestination::Clone3})
+        if (plan.writes[modIndex(d)] || (d == ModDestination::Pitch && gliding))
+            dest.readOnlyAt(d, readsOf(d, n));
     if (e.envMod != 0.5f)
     {
         float held;
@@ -293,11 +298,12 @@ void Voice::beginRender(int n)
         else
             dest.writeScaled(ModDestination::Cutoff, lead.filterEnv.output.out, envModShaped);
     }
-    if (glide.current != glide.target) glide.render(n);
+    if (gliding) glide.render(n);
     for (int s = 0; s < kSmoothedParams; ++s)
         if (!e.smootherSettled[s])
             dest.writeScaled(kGlidingInto[s], e.smoother(static_cast<SmoothedParam>(s)).output.out,
                              1.0f);
+    // Still gliding after this render's steps.
     if (glide.current != glide.target)
         dest.writeScaled(ModDestination::Pitch, glide.output.out, 1.0f);
     // The amplitude starts as the amplitude envelope (see applyModSlots).
@@ -308,16 +314,18 @@ void Voice::beginRender(int n)
     applyModSlots(dest);
     dest.finish();
 
-    const float bend = e.pitchBend * e.bendAmt;
-    const float f1 = oscillatorFrequency(e.osc1Semi, e.osc1Detune, bend, freq);
-    const float f2 = oscillatorFrequency(e.osc2Semi, e.osc2Detune, bend,
-                                         e.osc2KeyTracked ? freq : kFixedPitchHz);
-    const float f3 = oscillatorFrequency(e.osc3Semi, e.osc3Detune, bend,
-                                         e.osc3KeyTracked ? freq : kFixedPitchHz);
+    const float f1 = plan.pitchFactor[0] * freq;
+    const float f2 = plan.pitchFactor[1] * (e.osc2KeyTracked ? freq : kFixedPitchHz);
+    const float f3 = plan.pitchFactor[2] * (e.osc3KeyTracked ? freq : kFixedPitchHz);
 
+    // Every field set one by one (a cleared record, then its fields, costs a
+    // string store before the field stores). A field added to the record
+    // must be set here too.
+    static_assert(sizeof(VoiceBlockParams) == 176, "every field of the record is set below");
     VoiceBlockParams& record = filterRecord;
-    record = VoiceBlockParams{};
     record.pitchMod = dest.buffer(ModDestination::Pitch);
+    record.frequency = 0.0f;
+    record.oscPitchMod = nullptr;
     record.cutoffKeyscale = (static_cast<float>(note) - kKeyscaleLowestNote) /
                             kKeyscaleSpanSemitones * e.filterKeyscale;
     record.cutoff = {dest.buffer(ModDestination::Cutoff),
@@ -329,9 +337,15 @@ void Voice::beginRender(int n)
     record.resonance2 = {dest.buffer(ModDestination::Resonance2), e.resonance2};
     record.filterMix = {dest.buffer(ModDestination::FilterMix),
                         e.settled(SmoothedParam::FilterMix) ? e.filterMix : 0.0f};
+    record.fmInput = nullptr;
+    record.fmDepth = {};
+    record.clone = {};
     record.pan = {dest.buffer(ModDestination::Pan),
                   (e.settled(SmoothedParam::Pan) ? e.pan : 0.0f) + unisonPan};
     record.syncFrequency = f1;
+    record.invert = 0;
+    record.sync = 0;
+    record.fullRate = 0;
 
     const bool ring = e.osc3Ringmod != 0;
     const bool fm = e.osc2FM > 0.0f || dest.isWritten(ModDestination::FMLevel);
