@@ -9,6 +9,7 @@
 #include <cstring>
 #include <immintrin.h>
 #include <initializer_list>
+#include <iterator>
 
 namespace
 {
@@ -29,6 +30,13 @@ float pitchFactor(float semi, float detune, float bend)
 constexpr ModDestination kGlidingInto[kSmoothedParams] = {
     ModDestination::Cutoff, ModDestination::Cutoff2, ModDestination::FilterMix, ModDestination::Pan,
     ModDestination::FMLevel};
+
+// The destinations the oscillators read at their control steps, Pitch
+// first.
+constexpr ModDestination kOscillatorInputs[] = {
+    ModDestination::Pitch,  ModDestination::PitchOsc2, ModDestination::PitchOsc3,
+    ModDestination::FMLevel, ModDestination::Clone1,   ModDestination::Clone2,
+    ModDestination::Clone3};
 
 void silence(Oscillator& osc, int n)
 {
@@ -175,6 +183,10 @@ void Voice::planControl(const SynthEngine& e, VoiceControlPlan& plan)
         if (modSlotComplete(e.modSource[k], e.modDest[k])) plan.writes[e.modDest[k]] = true;
     for (int s = 0; s < kSmoothedParams; ++s)
         plan.writes[modIndex(kGlidingInto[s])] |= !e.smootherSettled[s];
+    static_assert(sizeof(kOscillatorInputs) == sizeof(plan.oscillatorInputs));
+    plan.oscillatorInputCount = 0;
+    for (ModDestination d : kOscillatorInputs)
+        if (plan.writes[modIndex(d)]) plan.oscillatorInputs[plan.oscillatorInputCount++] = d;
     const float bend = e.pitchBend * e.bendAmt;
     plan.pitchFactor[0] = pitchFactor(e.osc1Semi, e.osc1Detune, bend);
     plan.pitchFactor[1] = pitchFactor(e.osc2Semi, e.osc2Detune, bend);
@@ -284,12 +296,10 @@ void Voice::beginRender(int n, const VoiceControlPlan& plan)
 
     dest.reset(n);
     const bool gliding = glide.current != glide.target;
-    for (ModDestination d :
-         {ModDestination::Pitch, ModDestination::PitchOsc2, ModDestination::PitchOsc3,
-          ModDestination::FMLevel, ModDestination::Clone1, ModDestination::Clone2,
-          ModDestination::Clone3})
-        if (plan.writes[modIndex(d)] || (d == ModDestination::Pitch && gliding))
-            dest.readOnlyAt(d, readsOf(d, n));
+    if (gliding && !plan.writes[modIndex(ModDestination::Pitch)])
+        dest.readOnlyAt(ModDestination::Pitch, readsOf(ModDestination::Pitch, n));
+    for (int k = 0; k < plan.oscillatorInputCount; ++k)
+        dest.readOnlyAt(plan.oscillatorInputs[k], readsOf(plan.oscillatorInputs[k], n));
     if (e.envMod != 0.5f)
     {
         float held;

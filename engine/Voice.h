@@ -30,6 +30,10 @@ struct VoiceControlPlan
     // parameter still gliding into it (the glide of a voice's own pitch
     // comes on top).
     bool writes[kNumModDestinations];
+    // Those of writes the oscillators read at their own control steps
+    // (the pitches, clones and FM depth), in a row.
+    ModDestination oscillatorInputs[7];
+    int oscillatorInputCount;
     // Oscillator k's frequency is pitchFactor[k] times its base (the
     // voice's key or the fixed pitch).
     float pitchFactor[3];
