@@ -244,20 +244,29 @@ const ReadList* Voice::readsOf(ModDestination d, int n)
     }
 }
 
-void Voice::listSourceReads(const SynthEngine& e, ModSource source, int n, ReadList& list)
+const ReadList& Voice::sourceReads(const SynthEngine& e, ModSource source, int n,
+                                   ReadList& scratch)
 {
-    list.clear();
+    const ReadList* first = nullptr;
+    scratch.clear();
     for (int k = 0; k < kModSlots; ++k)
         if (e.modSource[k] == modIndex(source) && modSlotComplete(e.modSource[k], e.modDest[k]))
         {
             const ReadList* reads = readsOf(static_cast<ModDestination>(e.modDest[k]), n);
             if (reads == nullptr)
             {
-                list.setEvery();
-                return;
+                scratch.setEvery();
+                return scratch;
             }
-            list.unite(*reads);
+            if (first == nullptr)
+                first = reads;
+            else
+            {
+                if (scratch.count == 0) scratch.unite(*first);
+                scratch.unite(*reads);
+            }
         }
+    return first != nullptr && scratch.count == 0 ? *first : scratch;
 }
 
 int Voice::envelopesToRender(Envelope** list, const uint8_t* usedSource)
@@ -286,8 +295,8 @@ void Voice::beginRender(int n, const VoiceControlPlan& plan)
         MultiEnvPlayer& player = s == ModSource::MultiEnv1 ? multiEnv1 : multiEnv2;
         const bool free = s == ModSource::MultiEnv1 ? e.multiEnv1Free : e.multiEnv2Free;
         if (!usedSource[modIndex(s)] || free) continue;
-        ReadList reads;
-        listSourceReads(e, s, n, reads);
+        ReadList scratch;
+        const ReadList& reads = sourceReads(e, s, n, scratch);
         if (reads.every())
             player.render(n);
         else

@@ -154,8 +154,9 @@ private:
     // of a source a slot reads only through the first sample), null for
     // every sample; the list is made at the first ask of a render.
     const ReadList* readsOf(ModDestination d, int n);
-    // The samples of source the slots read, into list.
-    void listSourceReads(const SynthEngine& e, ModSource source, int n, ReadList& list);
+    // The samples of source the slots read: the one slot's list, or their
+    // union made in scratch.
+    const ReadList& sourceReads(const SynthEngine& e, ModSource source, int n, ReadList& scratch);
 
     ReadList filterReads; // the filter bank's control steps of filterReadsFor samples
     int filterReadsFor = -1;
