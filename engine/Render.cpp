@@ -200,15 +200,15 @@ void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* 
                                float* mix1)
 {
     // The envelopes of all voices at once, side by side in lanes.
-    uint8_t usedSource[kNumModSources];
-    Voice::sourcesInUse(*this, usedSource);
+    VoiceControlPlan plan;
+    Voice::planControl(*this, plan);
     Envelope* envelopes[3 * kNumVoices];
     int playing = 0;
     for (int k = 0; k < count; ++k)
-        playing += sounding[k]->envelopesToRender(envelopes + playing, usedSource);
+        playing += sounding[k]->envelopesToRender(envelopes + playing, plan.usedSource);
     Envelope::renderLanes(envelopes, playing, n);
     for (int k = 0; k < count; ++k)
-        sounding[k]->beginRender(n);
+        sounding[k]->beginRender(n, plan);
     // The oscillators of all voices at once, side by side in vector lanes.
     const auto renderOscillators = [&](const int* which, int oscillators)
     {
