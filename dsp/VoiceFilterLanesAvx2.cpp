@@ -39,6 +39,54 @@ struct FilterLanes8 : Lanes8
         return _mm256_permutevar8x32_ps(_mm256_castps128_ps256(two),
                                         _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
     }
+
+    // The mix of whole pieces without turning the loop's results back into
+    // rows (runBatch, four pieces at a time): the amplitudes of eight host
+    // samples of all lanes turned into eight vectors (plus offset) once,
+    // and each sample's lanes summed by pairs in the rows' order, so that
+    // every sum comes out as mixPiece's. Fewer lane-crossing moves and no
+    // amplitude spread or pan broadcast per lane.
+    static void transposeAmps(const float* const* amp, int j, V offset, V* amps)
+    {
+        for (int lane = 0; lane < width; ++lane)
+            amps[lane] = loadUnaligned(amp[lane] + j);
+        transpose(amps);
+        for (int h = 0; h < width; ++h)
+            amps[h] = amps[h] + offset;
+    }
+    // Per 128-bit half: a0 + a1, a2 + a3, b0 + b1, b2 + b3.
+    static V pairs(V a, V b)
+    {
+        return _mm256_add_ps(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)),
+                             _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    // (sum + ((l0 + l1) + (l2 + l3))) + ((l4 + l5) + (l6 + l7)) of the lanes
+    // l of each sample v[i], in sample order.
+    static V addLaneGroups(V sum, const V* v)
+    {
+        // Lanes 0-3 of samples 0-3 summed in the low half, lanes 4-7 in the
+        // high half; the same for samples 4-7.
+        const V low = pairs(pairs(v[0], v[1]), pairs(v[2], v[3]));
+        const V high = pairs(pairs(v[4], v[5]), pairs(v[6], v[7]));
+        return (sum + _mm256_permute2f128_ps(low, high, 0x20)) +
+               _mm256_permute2f128_ps(low, high, 0x31);
+    }
+    // Adds a piece's samples y[i] (one lane per voice), amplified by
+    // ampFirst (samples 0-3, one host sample) and ampSecond (4-7), panned
+    // by the lanes of pan and other, into the mixes.
+    static void mixSamples(const V* y, V ampFirst, V ampSecond, V pan, V other, float* first,
+                           float* second)
+    {
+        V toFirst[width], toSecond[width];
+        for (int i = 0; i < width; ++i)
+        {
+            const V out = y[i] * (i < width / 2 ? ampFirst : ampSecond);
+            toFirst[i] = out * pan;
+            toSecond[i] = out * other;
+        }
+        storeUnaligned(first, addLaneGroups(loadUnaligned(first), toFirst));
+        storeUnaligned(second, addLaneGroups(loadUnaligned(second), toSecond));
+    }
 };
 } // namespace
 
