@@ -474,7 +474,10 @@ inline void runPiece(Loop& loop, const float* const* input, const float* const* 
     else
         loadLastPiece<L>(input, t, valid, x);
     L::transpose(x);
-    if constexpr (Whole)
+    if constexpr (Whole && requires { loop.twoSamples(x[0], x[1]); })
+        for (int i = 0; i < W; i += 2)
+            loop.twoSamples(x[i], x[i + 1]);
+    else if constexpr (Whole)
         for (int i = 0; i < W; ++i)
             x[i] = loop(x[i]);
     else

@@ -101,13 +101,16 @@ using Lanes4Avx2 = FilterLanes4<Avx2Build>;
 // with two formants in each eight-lane register: lanes 0-3 hold formant 1
 // of the four voices, lanes 4-7 formant 2, a four-lane register formant 3.
 // Each voice and formant gets FormantLoop's operations in the same order,
-// in two thirds of the instructions.
+// in two thirds of the instructions; whole pieces go two samples at a time,
+// so that the sum and the shaper fill a whole register.
 struct FormantPairLoopAvx2
 {
     using V = __m128;
     using Pair = __m256;
     V gain, weight2, limitLow, limitHigh, cubic, one;
     Pair weight01, one01;
+    // The third formant's weight and the shaper's constants for two samples.
+    Pair weight2Wide, limitLowWide, limitHighWide, cubicWide;
     Pair low01, band01, f01, keep01;
     V low2, band2, f2, keep2;
 
@@ -122,7 +125,9 @@ struct FormantPairLoopAvx2
           limitLow(_mm_set1_ps(-kFormantClip)), limitHigh(_mm_set1_ps(kFormantClip)),
           cubic(_mm_set1_ps(kFormantCubic)), one(_mm_set1_ps(1.0f)),
           weight01(pairOf(_mm_set1_ps(kFormantWeight[0]), _mm_set1_ps(kFormantWeight[1]))),
-          one01(_mm256_set1_ps(1.0f))
+          one01(_mm256_set1_ps(1.0f)), weight2Wide(_mm256_set1_ps(kFormantWeight[2])),
+          limitLowWide(_mm256_set1_ps(-kFormantClip)), limitHighWide(_mm256_set1_ps(kFormantClip)),
+          cubicWide(_mm256_set1_ps(kFormantCubic))
     {
         low01 = loadPair(states.low[0], states.low[1]);
         band01 = loadPair(states.band[0], states.band[1]);
@@ -152,7 +157,9 @@ struct FormantPairLoopAvx2
         keep2 = one - f2 * (_mm_loadu_ps(bank.stageDamp[2] + at) + f2);
     }
 
-    V operator()(V x)
+    // One sample through the three formants: the weighted first and second
+    // formants side by side, and the third.
+    void step(V x, Pair& weighted01, V& band2Out)
     {
         const V in = x * gain;
         const Pair drive01 = f01 * (pairOf(in, in) - low01);
@@ -161,11 +168,36 @@ struct FormantPairLoopAvx2
         low2 = low2 + f2 * band2;
         band01 = band01 * keep01 + drive01;
         band2 = band2 * keep2 + drive2;
-        const Pair weighted01 = weight01 * band01;
+        weighted01 = weight01 * band01;
+        band2Out = band2;
+    }
+
+    V operator()(V x)
+    {
+        Pair weighted01;
+        V band;
+        step(x, weighted01, band);
         const V sum = (_mm256_castps256_ps128(weighted01) + _mm256_extractf128_ps(weighted01, 1)) +
-                      weight2 * band2;
+                      weight2 * band;
         const V z = _mm_min_ps(_mm_max_ps(sum, limitLow), limitHigh);
         return z - cubic * (z * z * z);
+    }
+
+    // Two samples, x0 then x1: the sum and the shaper, which the states do
+    // not wait for, run on both at once in the two halves of a register.
+    void twoSamples(V& x0, V& x1)
+    {
+        Pair weighted0, weighted1;
+        V band0, band1;
+        step(x0, weighted0, band0);
+        step(x1, weighted1, band1);
+        const Pair first = _mm256_permute2f128_ps(weighted0, weighted1, 0x20);
+        const Pair second = _mm256_permute2f128_ps(weighted0, weighted1, 0x31);
+        const Pair sum = (first + second) + weight2Wide * pairOf(band0, band1);
+        const Pair z = _mm256_min_ps(_mm256_max_ps(sum, limitLowWide), limitHighWide);
+        const Pair y = z - cubicWide * (z * z * z);
+        x0 = _mm256_castps256_ps128(y);
+        x1 = _mm256_extractf128_ps(y, 1);
     }
 };
 
