@@ -193,9 +193,9 @@ template <class D> void designSteps(VoiceFilterBank& bank, int steps)
                 bool hit = true;
                 if (D::maskBits(high) != 0)
                 {
-                    hit = D::maskBits(D::both(
-                              high, D::notEqual(f, D::loadFloats(tuning.lastEasedFreq + lane)))) ==
-                          0;
+                    hit =
+                        D::maskBits(D::both(
+                            high, D::notEqual(f, D::loadFloats(tuning.lastEasedFreq + lane)))) == 0;
                     eased = D::select(high, eased * D::load(tuning.lastEase + lane), eased);
                 }
                 if (!hit || !unchanged<D>(eased, tuning.lastResonance + lane))
