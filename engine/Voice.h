@@ -21,6 +21,24 @@
 
 struct SynthEngine;
 
+// What every voice's control work of one render takes from the patch and
+// the engine alone, worked out once for all voices (Voice::planControl).
+struct VoiceControlPlan
+{
+    uint8_t usedSource[kNumModSources]; // the modulation sources the eight slots read
+    // The destinations written for every voice: by a complete slot or by a
+    // parameter still gliding into it (the glide of a voice's own pitch
+    // comes on top).
+    bool writes[kNumModDestinations];
+    // Those of writes the oscillators read at their own control steps
+    // (the pitches, clones and FM depth), in a row.
+    ModDestination oscillatorInputs[7];
+    int oscillatorInputCount;
+    // Oscillator k's frequency is pitchFactor[k] times its base (the
+    // voice's key or the fixed pitch).
+    float pitchFactor[3];
+};
+
 struct Voice
 {
     uint8_t active = 0;
@@ -57,8 +75,8 @@ struct Voice
     // (envelopesToRender), beginRender, the three oscillators rendered with
     // their records (kOscillatorsFirst, then kOscillatorLast), and finishRender, which adds 4n
     // samples into the two mix buffers through the engine's filter bank.
-    // The modulation sources the eight slots read.
-    static void sourcesInUse(const SynthEngine& e, uint8_t* used);
+    // The plan of the next render of every voice of e.
+    static void planControl(const SynthEngine& e, VoiceControlPlan& plan);
     // The host samples at which oscillator o's next render of n samples
     // reads its modulation inputs (pitch, clone, FM depth): its block plan
     // reads sample 0, each control step the sample its stretch starts on
@@ -72,8 +90,8 @@ struct Voice
     int envelopesToRender(Envelope** list, const uint8_t* usedSource);
     // The control work after the envelopes: vector pad, MultiEnvs,
     // modulation slots and the oscillators' records (oscillators that stay
-    // silent cleared).
-    void beginRender(int n);
+    // silent cleared), by the render's plan.
+    void beginRender(int n, const VoiceControlPlan& plan);
     // Oscillator k's record for this render, null when it does not run.
     const VoiceBlockParams* oscillatorRecord(int k) const
     {
@@ -108,6 +126,9 @@ struct Voice
         const float* weight;  // host-rate pad weight
         float gain;
         bool evenOnly; // half rate: only samples 4i and 4i + 2 hold values
+        // Every weight[i] of the render is weight[0] (a resting pad), so
+        // that the mix may take gain times weight[0] for all samples.
+        bool weightHeld = false;
     };
     // mix[4i + j] = sum over the parts in order, from 0, of samples[4i + j]
     // (0 for an odd j of an evenOnly part) times (gain times weight[i]); then,
@@ -133,8 +154,9 @@ private:
     // of a source a slot reads only through the first sample), null for
     // every sample; the list is made at the first ask of a render.
     const ReadList* readsOf(ModDestination d, int n);
-    // The samples of source the slots read, into list.
-    void listSourceReads(const SynthEngine& e, ModSource source, int n, ReadList& list);
+    // The samples of source the slots read: the one slot's list, or their
+    // union made in scratch.
+    const ReadList& sourceReads(const SynthEngine& e, ModSource source, int n, ReadList& scratch);
 
     ReadList filterReads; // the filter bank's control steps of filterReadsFor samples
     int filterReadsFor = -1;
