@@ -31,6 +31,8 @@ void renderOscillatorFourLanesAvx2(Oscillator* const* oscillators,
 
 #ifdef QM_OSCILLATOR_LANES_KERNELS
 
+#include "dsp/OscillatorControlLanes.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -498,23 +500,39 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
     }
     for (int at = 0; at < total;)
     {
-        int next = total;
-        for (int l = 0; l < used; ++l)
+        // The lanes whose stretch ends here begin their next one; the
+        // control steps due together run side by side. A stretch of no
+        // samples (a countdown run out) begins another at once.
+        for (bool ended = true; ended;)
         {
-            Oscillator& o = *osc[l];
-            while (stretchEnd[l] <= at && at < total)
+            int begun[W], stepping[W];
+            int begins = 0, steps = 0;
+            for (int l = 0; l < used; ++l)
             {
+                if (stretchEnd[l] > at) continue;
+                Oscillator& o = *osc[l];
                 if (stretchEnd[l] >= 0)
                 {
                     endLane<L>(s, l, o, reader);
                     o.endStretch(plans[l], stretch[l]);
                 }
-                o.beginStretch(params[l], plans[l], at, stretch[l]);
-                beginLane<L>(s, l, o, params[l], plans[l], stretch[l]);
-                stretchEnd[l] = at + stretch[l].length;
+                if (o.openStretch(plans[l], at, stretch[l])) stepping[steps++] = l;
+                begun[begins++] = l;
             }
-            next = stretchEnd[l] < next ? stretchEnd[l] : next;
+            if (steps > 0) controlStepLanes<L>(osc, params, plans, stepping, steps);
+            ended = false;
+            for (int k = 0; k < begins; ++k)
+            {
+                const int l = begun[k];
+                osc[l]->finishStretch(params[l], plans[l], stretch[l]);
+                beginLane<L>(s, l, *osc[l], params[l], plans[l], stretch[l]);
+                stretchEnd[l] = at + stretch[l].length;
+                ended = ended || stretch[l].length == 0;
+            }
         }
+        int next = total;
+        for (int l = 0; l < used; ++l)
+            next = stretchEnd[l] < next ? stretchEnd[l] : next;
         const int reads = (next - at) / step;
         switch (reader)
         {
