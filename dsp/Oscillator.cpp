@@ -343,17 +343,15 @@ void Oscillator::controlStep(const VoiceBlockParams* params, int modIndex, float
     takeLevel(memoSpeed);
 }
 
-void Oscillator::takeLevel(double speed)
+void Oscillator::setLevel(double speed)
 {
     // 1.5 times faster per level; level 9 is never read. The logarithm is
-    // the costly part of the step: an unchanged ratio keeps its level.
-    if (speed != levelSpeed)
-    {
-        double x = std::log(speed) / std::log(1.5);
-        if (!(x >= 0.0)) x = 0.001;
-        level = x >= kMaxReadLevel ? kMaxReadLevel : static_cast<int32_t>(x);
-        levelSpeed = speed;
-    }
+    // the costly part of the step, so takeLevel keeps the level of an
+    // unchanged ratio.
+    double x = std::log(speed) / std::log(1.5);
+    if (!(x >= 0.0)) x = 0.001;
+    level = x >= kMaxReadLevel ? kMaxReadLevel : static_cast<int32_t>(x);
+    levelSpeed = speed;
 }
 
 bool Oscillator::planBlock(int count, const VoiceBlockParams* params, BlockPlan& plan)

@@ -133,7 +133,10 @@ struct Oscillator
     }
     // Takes the level for a played / base frequency ratio, unless it is the
     // one level was worked out for.
-    void takeLevel(double speed);
+    void takeLevel(double speed)
+    {
+        if (speed != levelSpeed) setLevel(speed);
+    }
 
     void start(const WaveSlot* waveSlot, OscPhaseMode mode);
     // Renders kOversampling * count samples into output.
@@ -198,6 +201,7 @@ struct Oscillator
     void endStretch(BlockPlan& plan, const Stretch& stretch);
 
 private:
+    void setLevel(double speed);
     void controlStep(const VoiceBlockParams* params, int modIndex, float& pitchFactor,
                      float& masterPitch);
     void renderPlanned(const VoiceBlockParams* params, BlockPlan& plan);

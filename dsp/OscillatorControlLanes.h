@@ -1,18 +1,19 @@
-// The control steps of a batch of oscillators at once, for the lane kernels
-// (included by dsp/OscillatorLanes.h into each of their builds). Each
-// oscillator's step takes exactly the operations of Oscillator::controlStep:
-// the inputs are gathered lane by lane into arrays, the arithmetic runs in
-// loops over all the lanes without branches (which the compiler turns into
-// vector operations of the build's instruction set: the exponentials by
-// table, the float and double divisions and products, each lane's as
-// rounded as alone), and the memos keep what the single step keeps (a
-// value replaced only where its inputs moved), so that a memo hit and a
-// fresh result agree and either step may follow the other. Only the level,
-// whose logarithm stays the library's, is taken lane by lane, and only
-// where the speed moved.
+// The control steps of a batch of oscillators, side by side in vector
+// lanes, for the lane kernels (included by dsp/OscillatorLanes.h into each
+// of their builds). Each oscillator's step takes exactly the operations of
+// Oscillator::controlStep, one oscillator per lane: the exponentials by
+// table, the double divisions of the increment and speed, the float
+// divisions of the sync periods, each lane's as rounded as alone. The memos
+// keep what the single step keeps (a value replaced only where its inputs
+// moved), so that a memo hit and a fresh result agree and either step may
+// follow the other. Only the level, whose logarithm stays the library's, is
+// taken lane by lane, and only where the speed moved.
 //
-// Lanes past the stepping ones repeat the first one's inputs (their results
-// are not handed back), so that every lane works on sound numbers.
+// The state the steps work on is taken from the oscillators once per block
+// and handed back at its end, so that the steps load and store whole
+// vectors. Lanes that do not step at a sample keep their state (every
+// result is chosen by the stepping mask), and lanes past the used ones
+// repeat the first oscillator, so that every lane works on sound numbers.
 #pragma once
 
 #include "dsp/Oscillator.h"
@@ -31,133 +32,12 @@
 namespace
 {
 
-// L, the kernel's lane type, gives the width (and the instantiation its
-// build's name).
-template <class L> struct ControlLanes
-{
-    static constexpr int W = L::width;
-    // The step's inputs.
-    alignas(32) float pitchInput[W];
-    alignas(32) int32_t pitchModulated[W];
-    alignas(32) float pitchFactor[W]; // in: the plan's; out: the step's
-    alignas(32) float masterPitch[W];
-    alignas(32) float cloneInput[W];
-    alignas(32) float frequency[W];
-    alignas(32) float syncFrequency[W];
-    alignas(32) float baseFrequency[W];
-    alignas(32) int32_t cycle[W];
-    alignas(32) int32_t synced[W];
-    alignas(32) float rateScale[W];
-    // The oscillators' memos and sync state, in and out.
-    alignas(32) float pitchX[W], pitchValue[W];
-    alignas(32) float cloneX[W], cloneValue[W];
-    alignas(32) float masterX[W], masterValue[W];
-    alignas(32) double memoFrequency[W], memoSpeed[W];
-    alignas(32) float memoBase[W], memoIncrement[W];
-    alignas(32) int32_t memoCycle[W], memoRate[W];
-    alignas(32) int32_t syncUsable[W], syncRate[W];
-    alignas(32) float syncIncrement[W], syncCloneIncrement[W], syncCloneRatio[W];
-    alignas(32) float syncMasterFrequency[W], syncMasterFactor[W];
-    alignas(32) float period[W], clonePeriod[W];
-    alignas(32) float syncPeriod[W], cloneSyncPeriod[W];
-    alignas(32) float syncCounter[W], cloneSyncCounter[W];
-    // The step's results.
-    alignas(32) float increment[W], cloneIncrement[W];
-
-    // Lane k takes oscillator o's inputs and state for its step at the
-    // plan's host sample (and the plan's master pitch its new value).
-    void gather(int k, const Oscillator& o, const VoiceBlockParams& p, Oscillator::BlockPlan& plan)
-    {
-        const int at = plan.modIndex;
-        const bool modulated = p.pitchMod != nullptr || p.oscPitchMod != nullptr;
-        pitchModulated[k] = modulated ? 1 : 0;
-        pitchInput[k] =
-            modulated ? Oscillator::sampleOf(p.pitchMod, at) + Oscillator::sampleOf(p.oscPitchMod, at)
-                      : 0.0f;
-        if (p.pitchMod != nullptr) plan.masterPitch = p.pitchMod[at];
-        masterPitch[k] = plan.masterPitch;
-        pitchFactor[k] = plan.pitchFactor;
-        cloneInput[k] = Oscillator::inputAt(p.clone, at);
-        frequency[k] = p.frequency;
-        syncFrequency[k] = p.syncFrequency;
-        baseFrequency[k] = o.slot->baseFrequency;
-        cycle[k] = o.slot->sampleCount;
-        synced[k] = p.sync != 0 ? 1 : 0;
-        rateScale[k] = p.fullRate != 0 ? 0.25f : 0.5f;
-        pitchX[k] = o.pitchExp2.x;
-        pitchValue[k] = o.pitchExp2.value;
-        cloneX[k] = o.cloneExp2.x;
-        cloneValue[k] = o.cloneExp2.value;
-        masterX[k] = o.masterExp2.x;
-        masterValue[k] = o.masterExp2.value;
-        memoFrequency[k] = o.memoFrequency;
-        memoSpeed[k] = o.memoSpeed;
-        memoBase[k] = o.memoBase;
-        memoIncrement[k] = o.memoIncrement;
-        memoCycle[k] = o.memoCycle;
-        memoRate[k] = o.memoRate;
-        const Oscillator::SyncMemo& m = o.syncMemo;
-        syncUsable[k] = m.usable ? 1 : 0;
-        syncRate[k] = m.rate;
-        syncIncrement[k] = m.increment;
-        syncCloneIncrement[k] = m.cloneIncrement;
-        syncCloneRatio[k] = m.cloneRatio;
-        syncMasterFrequency[k] = m.syncFrequency;
-        syncMasterFactor[k] = m.masterFactor;
-        period[k] = m.period;
-        clonePeriod[k] = m.clonePeriod;
-        syncPeriod[k] = o.syncPeriod;
-        cloneSyncPeriod[k] = o.cloneSyncPeriod;
-        syncCounter[k] = o.syncCounter;
-        cloneSyncCounter[k] = o.cloneSyncCounter;
-    }
-
-    // Hands lane k's results and state back to o and its plan.
-    void scatter(int k, Oscillator& o, Oscillator::BlockPlan& plan) const
-    {
-        plan.pitchFactor = pitchFactor[k];
-        o.pitchExp2.x = pitchX[k];
-        o.pitchExp2.value = pitchValue[k];
-        o.cloneExp2.x = cloneX[k];
-        o.cloneExp2.value = cloneValue[k];
-        o.masterExp2.x = masterX[k];
-        o.masterExp2.value = masterValue[k];
-        o.memoFrequency = memoFrequency[k];
-        o.memoSpeed = memoSpeed[k];
-        o.memoBase = memoBase[k];
-        o.memoIncrement = memoIncrement[k];
-        o.memoCycle = memoCycle[k];
-        o.memoRate = memoRate[k];
-        Oscillator::SyncMemo& m = o.syncMemo;
-        m.usable = syncUsable[k] != 0;
-        m.rate = syncRate[k];
-        m.increment = syncIncrement[k];
-        m.cloneIncrement = syncCloneIncrement[k];
-        m.cloneRatio = syncCloneRatio[k];
-        m.syncFrequency = syncMasterFrequency[k];
-        m.masterFactor = syncMasterFactor[k];
-        m.period = period[k];
-        m.clonePeriod = clonePeriod[k];
-        o.syncPeriod = syncPeriod[k];
-        o.cloneSyncPeriod = cloneSyncPeriod[k];
-        o.syncCounter = syncCounter[k];
-        o.cloneSyncCounter = cloneSyncCounter[k];
-        o.increment = increment[k];
-        o.cloneIncrement = cloneIncrement[k];
-        o.takeLevel(memoSpeed[k]);
-    }
-
-    // The steps of all lanes, as Oscillator::controlStep takes them; each
-    // memo's value is replaced where the single step would work it out again.
-    void step(int rate);
-};
-
 // Vectors of W floats, of W 32-bit integers (also the float lanes' masks:
 // all bits set or none) and of W doubles with their 64-bit masks, in the
 // compiler's vector extension: each element takes the IEEE operation of
-// the scalar expression, in the widest form the build has.
-// (The sizes are spelled out per width: the compiler takes no size that
-// depends on a template argument.)
+// the scalar expression, in the widest form the build has. (The sizes are
+// spelled out per width: the compiler takes no size that depends on a
+// template argument.)
 template <int W> struct ControlVectorTypes;
 template <> struct ControlVectorTypes<4>
 {
@@ -176,23 +56,151 @@ template <> struct ControlVectorTypes<8>
     typedef int64_t J __attribute__((vector_size(64)));
 };
 
-template <int W> struct ControlVectors : ControlVectorTypes<W>
+// A lane field: one value per lane, aligned for whole-vector loads.
+template <class T, int W> struct alignas(64) LaneField
 {
+    T at[W];
+    template <class V> [[gnu::always_inline]] V get() const
+    {
+        V v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    }
+    template <class V> [[gnu::always_inline]] void set(V v) { std::memcpy(at, &v, sizeof v); }
+    T& operator[](int l) { return at[l]; }
+    T operator[](int l) const { return at[l]; }
+};
+
+// L, the kernel's lane type, gives the width (and the instantiation its
+// build's name).
+template <class L> struct ControlLanes : ControlVectorTypes<L::width>
+{
+    static constexpr int W = L::width;
     using typename ControlVectorTypes<W>::F;
     using typename ControlVectorTypes<W>::I;
     using typename ControlVectorTypes<W>::U;
     using typename ControlVectorTypes<W>::D;
     using typename ControlVectorTypes<W>::J;
+    template <class T> using Field = LaneField<T, W>;
 
-    template <class V, class T> [[gnu::always_inline]] static V load(const T* p)
+    Oscillator* osc[W];
+    const VoiceBlockParams* params[W];
+    Oscillator::BlockPlan* plan[W];
+    int used;
+
+    // What stays for the block.
+    Field<float> frequency, syncFrequency, baseFrequency, rateScale;
+    Field<int32_t> cycle, pitched, synced;
+    // The oscillators' memos.
+    Field<float> pitchX, pitchValue, cloneX, cloneValue, masterX, masterValue;
+    Field<double> memoFrequency, memoSpeed;
+    Field<float> memoBase, memoIncrement;
+    Field<int32_t> memoCycle, memoRate;
+    Field<int32_t> syncUsable, syncRate;
+    Field<float> syncIncrement, syncCloneIncrement, syncCloneRatio, syncMasterFrequency,
+        syncMasterFactor, period, clonePeriod;
+    // The oscillators' step results and sync state, and the plans' pitch.
+    Field<float> increment, cloneIncrement, syncPeriod, cloneSyncPeriod, syncCounter,
+        cloneSyncCounter;
+    Field<float> pitchFactor, masterPitch;
+
+    // Takes the used oscillators' state (the lanes past them repeat the
+    // first; their plan is a spare copy).
+    void take(Oscillator* const* oscillators, const VoiceBlockParams* const* records,
+              Oscillator::BlockPlan* plans, Oscillator::BlockPlan& spare, int count)
+    {
+        used = count;
+        spare = plans[0];
+        for (int l = 0; l < W; ++l)
+        {
+            const int from = l < count ? l : 0;
+            osc[l] = oscillators[from];
+            params[l] = records[from];
+            plan[l] = l < count ? &plans[l] : &spare;
+            const Oscillator& o = *osc[l];
+            const VoiceBlockParams& p = *params[l];
+            frequency[l] = p.frequency;
+            syncFrequency[l] = p.syncFrequency;
+            baseFrequency[l] = o.slot->baseFrequency;
+            rateScale[l] = p.fullRate != 0 ? 0.25f : 0.5f;
+            cycle[l] = o.slot->sampleCount;
+            pitched[l] = p.pitchMod != nullptr || p.oscPitchMod != nullptr ? -1 : 0;
+            synced[l] = p.sync != 0 ? -1 : 0;
+            pitchX[l] = o.pitchExp2.x;
+            pitchValue[l] = o.pitchExp2.value;
+            cloneX[l] = o.cloneExp2.x;
+            cloneValue[l] = o.cloneExp2.value;
+            masterX[l] = o.masterExp2.x;
+            masterValue[l] = o.masterExp2.value;
+            memoFrequency[l] = o.memoFrequency;
+            memoSpeed[l] = o.memoSpeed;
+            memoBase[l] = o.memoBase;
+            memoIncrement[l] = o.memoIncrement;
+            memoCycle[l] = o.memoCycle;
+            memoRate[l] = o.memoRate;
+            const Oscillator::SyncMemo& m = o.syncMemo;
+            syncUsable[l] = m.usable ? -1 : 0;
+            syncRate[l] = m.rate;
+            syncIncrement[l] = m.increment;
+            syncCloneIncrement[l] = m.cloneIncrement;
+            syncCloneRatio[l] = m.cloneRatio;
+            syncMasterFrequency[l] = m.syncFrequency;
+            syncMasterFactor[l] = m.masterFactor;
+            period[l] = m.period;
+            clonePeriod[l] = m.clonePeriod;
+            increment[l] = o.increment;
+            cloneIncrement[l] = o.cloneIncrement;
+            syncPeriod[l] = o.syncPeriod;
+            cloneSyncPeriod[l] = o.cloneSyncPeriod;
+            syncCounter[l] = o.syncCounter;
+            cloneSyncCounter[l] = o.cloneSyncCounter;
+            pitchFactor[l] = plan[l]->pitchFactor;
+            masterPitch[l] = plan[l]->masterPitch;
+        }
+    }
+
+    // Hands the state back to the used oscillators.
+    void give() const
+    {
+        for (int l = 0; l < used; ++l)
+        {
+            Oscillator& o = *osc[l];
+            o.pitchExp2 = {pitchX[l], pitchValue[l]};
+            o.cloneExp2 = {cloneX[l], cloneValue[l]};
+            o.masterExp2 = {masterX[l], masterValue[l]};
+            o.memoFrequency = memoFrequency[l];
+            o.memoSpeed = memoSpeed[l];
+            o.memoBase = memoBase[l];
+            o.memoIncrement = memoIncrement[l];
+            o.memoCycle = memoCycle[l];
+            o.memoRate = memoRate[l];
+            o.syncMemo = {syncUsable[l] != 0,    syncIncrement[l],    syncCloneIncrement[l],
+                          syncCloneRatio[l],     syncMasterFrequency[l], syncMasterFactor[l],
+                          syncRate[l],           period[l],           clonePeriod[l]};
+            o.increment = increment[l];
+            o.cloneIncrement = cloneIncrement[l];
+            o.syncPeriod = syncPeriod[l];
+            o.cloneSyncPeriod = cloneSyncPeriod[l];
+            o.syncCounter = syncCounter[l];
+            o.cloneSyncCounter = cloneSyncCounter[l];
+            plan[l]->pitchFactor = pitchFactor[l];
+            plan[l]->masterPitch = masterPitch[l];
+        }
+    }
+
+    // The vector of get(l) over the lanes.
+    template <class V, class Get> [[gnu::always_inline]] static V lanes(Get get)
     {
         V v;
-        std::memcpy(&v, p, sizeof v);
+        for (int l = 0; l < W; ++l)
+            v[l] = get(l);
         return v;
     }
-    template <class V, class T> [[gnu::always_inline]] static void store(T* p, V v) { std::memcpy(p, &v, sizeof v); }
     // mask ? a : b, lane by lane, by the mask's bits.
-    [[gnu::always_inline]] static F select(I mask, F a, F b) { return (F)((mask & (I)a) | (~mask & (I)b)); }
+    [[gnu::always_inline]] static F select(I mask, F a, F b)
+    {
+        return (F)((mask & (I)a) | (~mask & (I)b));
+    }
     [[gnu::always_inline]] static I select(I mask, I a, I b) { return (mask & a) | (~mask & b); }
     [[gnu::always_inline]] static D select(I mask, D a, D b)
     {
@@ -220,135 +228,147 @@ template <int W> struct ControlVectors : ControlVectorTypes<W>
         const I n = __builtin_convertvector(x, I);
         const I k = __builtin_convertvector((x - __builtin_convertvector(n, F)) * 2048.0f, I);
         const I j = (k + 2048) & 4095;
-        U table;
-        for (int l = 0; l < W; ++l)
-            table[l] = std::bit_cast<uint32_t>(exp2Table[j[l]]);
+        const U table = lanes<U>([&](int l) { return std::bit_cast<uint32_t>(exp2Table[j[l]]); });
         return (F)(table + ((U)n << 23));
     }
-};
-
-template <class L> void ControlLanes<L>::step(int rate)
-{
-    using V = ControlVectors<W>;
-    using F = typename V::F;
-    using I = typename V::I;
-    using D = typename V::D;
-    const auto f = [](const float* p) [[gnu::always_inline]] { return V::template load<F>(p); };
-    const auto i = [](const int32_t* p)
-                       [[gnu::always_inline]] { return V::template load<I>(p); };
-    const auto d = [](const double* p) [[gnu::always_inline]] { return V::template load<D>(p); };
-    const I zeroI = {};
-    const I rates = zeroI + rate;
-
-    // The exponentials: the pitch only where it is modulated, the master
-    // only for a synced reader.
-    const I pitched = i(pitchModulated) != 0;
-    const F pitchIn = f(pitchInput);
-    const I pitchMoved = pitched & (pitchIn != f(pitchX));
-    const F pitchNow = V::select(pitchMoved, V::exp2(pitchIn), f(pitchValue));
-    V::store(pitchValue, pitchNow);
-    V::store(pitchX, V::select(pitchMoved, pitchIn, f(pitchX)));
-    const F factor = V::select(pitched, pitchNow, f(pitchFactor));
-    V::store(pitchFactor, factor);
-
-    const F cloneIn = f(cloneInput);
-    const I cloneMoved = cloneIn != f(cloneX);
-    const F ratio = V::select(cloneMoved, V::exp2(cloneIn / 12.0f), f(cloneValue));
-    V::store(cloneValue, ratio);
-    V::store(cloneX, V::select(cloneMoved, cloneIn, f(cloneX)));
-
-    const I sync = i(synced) != 0;
-    const F masterIn = f(masterPitch);
-    const I masterMoved = sync & (masterIn != f(masterX));
-    const F master = V::select(masterMoved, V::exp2(masterIn), f(masterValue));
-    V::store(masterValue, master);
-    V::store(masterX, V::select(masterMoved, masterIn, f(masterX)));
-
-    // The increment and speed, in double as alone.
-    const D played = __builtin_convertvector(factor, D) * __builtin_convertvector(f(frequency), D);
-    const F base = f(baseFrequency);
-    const I n = i(cycle);
-    const I moved = __builtin_convertvector(played != d(memoFrequency), I) |
-                    (base != f(memoBase)) | (n != i(memoCycle)) | (rates != i(memoRate));
-    // readIncrementFor: the float product of rate and base, then in double.
-    const D stated = played * kWaveStatedRate;
-    const F fresh = V::limitIncrement(
-        __builtin_convertvector(
-            stated / __builtin_convertvector(__builtin_convertvector(rates, F) * base, D), F),
-        n);
-    const D speed = played / __builtin_convertvector(base, D);
-    const F increments = V::select(moved, fresh, f(memoIncrement));
-    V::store(memoIncrement, increments);
-    V::store(memoSpeed, V::select(moved, speed, d(memoSpeed)));
-    V::store(memoFrequency, V::select(moved, played, d(memoFrequency)));
-    V::store(memoBase, V::select(moved, base, f(memoBase)));
-    V::store(memoCycle, V::select(moved, n, i(memoCycle)));
-    V::store(memoRate, V::select(moved, rates, i(memoRate)));
-    const F cloneIncrements = V::limitIncrement(increments * ratio, n);
-
-    // The sync periods, and the counters rescaled to them.
-    const F masterFrequency = f(syncFrequency);
-    const I same = (i(syncUsable) != 0) & (increments == f(syncIncrement)) &
-                   (cloneIncrements == f(syncCloneIncrement)) & (ratio == f(syncCloneRatio)) &
-                   (masterFrequency == f(syncMasterFrequency)) & (master == f(syncMasterFactor)) &
-                   (rates == i(syncRate));
-    const I renew = sync & ~same;
-    // syncPeriodFor: 4 times the increment times the rate over the master.
-    const F rateF = __builtin_convertvector(rates, F);
-    const F masterNow = masterFrequency * master;
-    const F p = 4.0f * increments * rateF / masterNow;
-    const F cp = 4.0f * cloneIncrements * rateF / (masterNow * ratio);
-    const F periods = V::select(renew, p, f(period));
-    const F clonePeriods = V::select(renew, cp, f(clonePeriod));
-    V::store(period, periods);
-    V::store(clonePeriod, clonePeriods);
-    V::store(syncIncrement, V::select(renew, increments, f(syncIncrement)));
-    V::store(syncCloneIncrement, V::select(renew, cloneIncrements, f(syncCloneIncrement)));
-    V::store(syncCloneRatio, V::select(renew, ratio, f(syncCloneRatio)));
-    V::store(syncMasterFrequency, V::select(renew, masterFrequency, f(syncMasterFrequency)));
-    V::store(syncMasterFactor, V::select(renew, master, f(syncMasterFactor)));
-    V::store(syncRate, V::select(renew, rates, i(syncRate)));
-    const I usable = V::isFiniteNonZero(p) & V::isFiniteNonZero(cp) & (zeroI + 1);
-    V::store(syncUsable, V::select(renew, usable, i(syncUsable)));
-
-    const F periodsBefore = f(syncPeriod), clonePeriodsBefore = f(cloneSyncPeriod);
-    const I rescale = sync & (periodsBefore != -1.0f);
-    const I keep = (periods == periodsBefore) & V::isFiniteNonZero(periodsBefore);
-    const I cloneKeep =
-        (clonePeriods == clonePeriodsBefore) & V::isFiniteNonZero(clonePeriodsBefore);
-    const F counters = f(syncCounter), cloneCounters = f(cloneSyncCounter);
-    V::store(syncCounter,
-             V::select(rescale & ~keep, counters * (periods / periodsBefore), counters));
-    V::store(cloneSyncCounter,
-             V::select(rescale & ~cloneKeep, cloneCounters * (clonePeriods / clonePeriodsBefore),
-                       cloneCounters));
-    V::store(syncPeriod, V::select(sync, periods, periodsBefore));
-    V::store(cloneSyncPeriod, V::select(sync, clonePeriods, clonePeriodsBefore));
-
-    const F scale = f(rateScale);
-    V::store(increment, increments * scale);
-    V::store(cloneIncrement, cloneIncrements * scale);
-}
-
-// Runs the control steps of the oscillators osc[lanes[0..count)] (count at
-// most the lane width) side by side.
-template <class L>
-void controlStepLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
-                      Oscillator::BlockPlan* plans, const int* lanes, int count)
-{
-    constexpr int W = L::width;
-    ControlLanes<L> c;
-    for (int k = 0; k < count; ++k)
-        c.gather(k, *osc[lanes[k]], *params[lanes[k]], plans[lanes[k]]);
-    for (int k = count; k < W; ++k)
+    // An Exp2Memo's value for input x in the lanes where it is asked for:
+    // worked out again where x moved.
+    template <int Divisor>
+    [[gnu::always_inline]] static F exp2Memo(Field<float>& memoX, Field<float>& memoValue, F x,
+                                             I asked)
     {
-        // A copy of the first lane's plan: gather writes its master pitch.
-        Oscillator::BlockPlan plan = plans[lanes[0]];
-        c.gather(k, *osc[lanes[0]], *params[lanes[0]], plan);
+        const I moved = asked & (x != memoX.template get<F>());
+        const F fresh = Divisor == 1 ? exp2(x) : exp2(x / static_cast<float>(Divisor));
+        const F value = select(moved, fresh, memoValue.template get<F>());
+        memoValue.set(value);
+        memoX.set(select(moved, x, memoX.template get<F>()));
+        return value;
     }
-    c.step(gSampleRate);
-    for (int k = 0; k < count; ++k)
-        c.scatter(k, *osc[lanes[k]], plans[lanes[k]]);
-}
+
+    // The steps of the lanes in the stepping mask, as Oscillator::controlStep
+    // takes them, each at its plan's host sample.
+    void step(I stepping, int rate)
+    {
+        const I zeroI = {};
+        const I rates = zeroI + rate;
+        const auto modIndex = [&](int l) { return plan[l]->modIndex; };
+        const I pitch = stepping & pitched.template get<I>();
+        const I sync = stepping & synced.template get<I>();
+
+        // The exponentials: the pitch only where it is modulated, the
+        // master only for a synced reader.
+        const F pitchIn = lanes<F>(
+            [&](int l)
+            {
+                const VoiceBlockParams& p = *params[l];
+                return Oscillator::sampleOf(p.pitchMod, modIndex(l)) +
+                       Oscillator::sampleOf(p.oscPitchMod, modIndex(l));
+            });
+        const F masterIn = select(stepping,
+                                  lanes<F>(
+                                      [&](int l)
+                                      {
+                                          const VoiceBlockParams& p = *params[l];
+                                          return p.pitchMod != nullptr ? p.pitchMod[modIndex(l)]
+                                                                       : masterPitch[l];
+                                      }),
+                                  masterPitch.template get<F>());
+        masterPitch.set(masterIn);
+        const F cloneIn =
+            lanes<F>([&](int l) { return Oscillator::inputAt(params[l]->clone, modIndex(l)); });
+
+        const F pitchNow = exp2Memo<1>(pitchX, pitchValue, pitchIn, pitch);
+        const F factor = select(pitch, pitchNow, pitchFactor.template get<F>());
+        pitchFactor.set(factor);
+        const F ratio = exp2Memo<12>(cloneX, cloneValue, cloneIn, stepping);
+        const F master = exp2Memo<1>(masterX, masterValue, masterIn, sync);
+
+        // The increment and speed, in double as alone.
+        const D played = __builtin_convertvector(factor, D) *
+                         __builtin_convertvector(frequency.template get<F>(), D);
+        const F base = baseFrequency.template get<F>();
+        const I n = cycle.template get<I>();
+        const I moved =
+            stepping &
+            (__builtin_convertvector(played != memoFrequency.template get<D>(), I) |
+             (base != memoBase.template get<F>()) | (n != memoCycle.template get<I>()) |
+             (rates != memoRate.template get<I>()));
+        // readIncrementFor: the float product of rate and base, then in double.
+        const F fresh = limitIncrement(
+            __builtin_convertvector(played * kWaveStatedRate /
+                                        __builtin_convertvector(
+                                            __builtin_convertvector(rates, F) * base, D),
+                                    F),
+            n);
+        const D speed = played / __builtin_convertvector(base, D);
+        const F increments = select(moved, fresh, memoIncrement.template get<F>());
+        memoIncrement.set(increments);
+        memoSpeed.set(select(moved, speed, memoSpeed.template get<D>()));
+        memoFrequency.set(select(moved, played, memoFrequency.template get<D>()));
+        memoBase.set(select(moved, base, memoBase.template get<F>()));
+        memoCycle.set(select(moved, n, memoCycle.template get<I>()));
+        memoRate.set(select(moved, rates, memoRate.template get<I>()));
+        const F cloneIncrements = limitIncrement(increments * ratio, n);
+
+        // The sync periods, and the counters rescaled to them.
+        const F masterFrequency = syncFrequency.template get<F>();
+        const I same = syncUsable.template get<I>() & (increments == syncIncrement.template get<F>()) &
+                       (cloneIncrements == syncCloneIncrement.template get<F>()) &
+                       (ratio == syncCloneRatio.template get<F>()) &
+                       (masterFrequency == syncMasterFrequency.template get<F>()) &
+                       (master == syncMasterFactor.template get<F>()) &
+                       (rates == syncRate.template get<I>());
+        const I renew = sync & ~same;
+        // syncPeriodFor: 4 times the increment times the rate over the master.
+        const F rateF = __builtin_convertvector(rates, F);
+        const F masterNow = masterFrequency * master;
+        const F p = 4.0f * increments * rateF / masterNow;
+        const F cp = 4.0f * cloneIncrements * rateF / (masterNow * ratio);
+        const F periods = select(renew, p, period.template get<F>());
+        const F clonePeriods = select(renew, cp, clonePeriod.template get<F>());
+        period.set(periods);
+        clonePeriod.set(clonePeriods);
+        syncIncrement.set(select(renew, increments, syncIncrement.template get<F>()));
+        syncCloneIncrement.set(select(renew, cloneIncrements, syncCloneIncrement.template get<F>()));
+        syncCloneRatio.set(select(renew, ratio, syncCloneRatio.template get<F>()));
+        syncMasterFrequency.set(select(renew, masterFrequency, syncMasterFrequency.template get<F>()));
+        syncMasterFactor.set(select(renew, master, syncMasterFactor.template get<F>()));
+        syncRate.set(select(renew, rates, syncRate.template get<I>()));
+        syncUsable.set(
+            select(renew, isFiniteNonZero(p) & isFiniteNonZero(cp), syncUsable.template get<I>()));
+
+        const F before = syncPeriod.template get<F>(), cloneBefore = cloneSyncPeriod.template get<F>();
+        const I rescale = sync & (before != -1.0f);
+        const I keep = (periods == before) & isFiniteNonZero(before);
+        const I cloneKeep = (clonePeriods == cloneBefore) & isFiniteNonZero(cloneBefore);
+        const F counters = syncCounter.template get<F>();
+        const F cloneCounters = cloneSyncCounter.template get<F>();
+        syncCounter.set(select(rescale & ~keep, counters * (periods / before), counters));
+        cloneSyncCounter.set(select(rescale & ~cloneKeep,
+                                    cloneCounters * (clonePeriods / cloneBefore), cloneCounters));
+        syncPeriod.set(select(sync, periods, before));
+        cloneSyncPeriod.set(select(sync, clonePeriods, cloneBefore));
+
+        const F scale = rateScale.template get<F>();
+        increment.set(select(stepping, increments * scale, increment.template get<F>()));
+        cloneIncrement.set(
+            select(stepping, cloneIncrements * scale, cloneIncrement.template get<F>()));
+    }
+
+    // The steps of the used lanes listed in stepping[0..count), and their levels.
+    void stepLanes(const int* stepping, int count)
+    {
+        // The mask built in registers: stored lane by lane, it could not
+        // be loaded whole before its parts had reached the cache.
+        int32_t bits = 0;
+        for (int k = 0; k < count; ++k)
+            bits |= 1 << stepping[k];
+        const I laneBits = lanes<I>([](int l) { return 1 << l; });
+        const I zeroI = {};
+        step(((zeroI + bits) & laneBits) != 0, gSampleRate);
+        for (int k = 0; k < count; ++k)
+            osc[stepping[k]]->takeLevel(memoSpeed[stepping[k]]);
+    }
+};
 
 } // namespace

@@ -405,10 +405,11 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
 }
 
 // Loads lane l's reader state at the start of its stretch, as the single
-// render hands it to its reader.
+// render hands it to its reader; c holds the lane's control state.
 template <class L>
-void beginLane(LaneReaders<L>& s, int l, Oscillator& o, const VoiceBlockParams* params,
-               const Oscillator::BlockPlan& plan, const Oscillator::Stretch& stretch)
+void beginLane(LaneReaders<L>& s, int l, const Oscillator& o, const ControlLanes<L>& c,
+               const VoiceBlockParams* params, const Oscillator::BlockPlan& plan,
+               const Oscillator::Stretch& stretch)
 {
     const float length = static_cast<float>(plan.n);
     s.table[l] = stretch.table;
@@ -419,52 +420,97 @@ void beginLane(LaneReaders<L>& s, int l, Oscillator& o, const VoiceBlockParams* 
     switch (plan.reader)
     {
     case Oscillator::Reader::Modulated:
-        s.increment[l] = o.increment;
-        s.counter[l] = remainderOf(o.syncCounter, length);
+        s.increment[l] = c.increment[l];
+        s.counter[l] = remainderOf(c.syncCounter[l], length);
         s.depth[l] = o.lastFmDepth < 0.0f ? 0.0f : o.lastFmDepth;
         s.depthStep[l] = stretch.depthStep;
         s.modulator[l] = params->fmInput;
         break;
     case Oscillator::Reader::Synced:
     case Oscillator::Reader::SyncedClone:
-        s.increment[l] = o.increment;
-        s.counter[l] = remainderOf(o.syncCounter, o.syncPeriod);
-        s.period[l] = o.syncPeriod;
-        s.cloneIncrement[l] = o.cloneIncrement;
-        s.cloneCounter[l] = remainderOf(o.cloneSyncCounter, o.cloneSyncPeriod);
-        s.clonePeriod[l] = o.cloneSyncPeriod;
+        s.increment[l] = c.increment[l];
+        s.counter[l] = remainderOf(c.syncCounter[l], c.syncPeriod[l]);
+        s.period[l] = c.syncPeriod[l];
+        s.cloneIncrement[l] = c.cloneIncrement[l];
+        s.cloneCounter[l] = remainderOf(c.cloneSyncCounter[l], c.cloneSyncPeriod[l]);
+        s.clonePeriod[l] = c.cloneSyncPeriod[l];
         break;
     case Oscillator::Reader::Plain:
     case Oscillator::Reader::PlainClone:
-        s.increment[l] = o.increment;
-        s.cloneIncrement[l] = o.cloneIncrement;
+        s.increment[l] = c.increment[l];
+        s.cloneIncrement[l] = c.cloneIncrement[l];
         break;
     }
 }
 
-// Hands lane l's reader state back at the end of its stretch.
-template <class L> void endLane(LaneReaders<L>& s, int l, Oscillator& o, Oscillator::Reader reader)
+// Hands lane l's reader state back at the end of its stretch: the phases to
+// the oscillator, the counters to the control state c.
+template <class L>
+void endLane(LaneReaders<L>& s, int l, Oscillator& o, ControlLanes<L>& c,
+             Oscillator::Reader reader)
 {
     o.phase = s.phase[l];
     switch (reader)
     {
     case Oscillator::Reader::Modulated:
-        o.syncCounter = s.counter[l];
+        c.syncCounter[l] = s.counter[l];
         break;
     case Oscillator::Reader::SyncedClone:
         o.clonePhase = s.clonePhase[l];
-        o.cloneSyncCounter = s.cloneCounter[l];
+        c.cloneSyncCounter[l] = s.cloneCounter[l];
         [[fallthrough]];
     case Oscillator::Reader::Synced:
-        o.syncCounter = s.counter[l];
+        c.syncCounter[l] = s.counter[l];
         break;
     case Oscillator::Reader::PlainClone:
         o.clonePhase = s.clonePhase[l];
-        o.cloneSyncCounter = o.clonePhase;
+        c.cloneSyncCounter[l] = o.clonePhase;
         [[fallthrough]];
     case Oscillator::Reader::Plain:
-        o.syncCounter = o.syncPeriod;
+        c.syncCounter[l] = c.syncPeriod[l];
         break;
+    }
+}
+
+// The lanes whose stretch ends at `at` hand their state back and begin
+// their next one; the control steps due together run side by side. A
+// stretch of no samples (a countdown run out) begins another at once.
+// Kept out of the render loop, so that the readers stay inlined there.
+template <class L>
+[[gnu::noinline]] void beginStretches(LaneReaders<L>& s, ControlLanes<L>& c,
+                                      Oscillator* const* osc,
+                                      const VoiceBlockParams* const* params,
+                                      Oscillator::BlockPlan* plans, Oscillator::Reader reader,
+                                      int used, int at, Oscillator::Stretch* stretch,
+                                      int* stretchEnd)
+{
+    constexpr int W = L::width;
+    for (bool ended = true; ended;)
+    {
+        int begun[W], stepping[W];
+        int begins = 0, steps = 0;
+        for (int l = 0; l < used; ++l)
+        {
+            if (stretchEnd[l] > at) continue;
+            Oscillator& o = *osc[l];
+            if (stretchEnd[l] >= 0)
+            {
+                endLane<L>(s, l, o, c, reader);
+                o.endStretch(plans[l], stretch[l]);
+            }
+            if (o.openStretch(plans[l], at, stretch[l])) stepping[steps++] = l;
+            begun[begins++] = l;
+        }
+        if (steps > 0) c.stepLanes(stepping, steps);
+        ended = false;
+        for (int k = 0; k < begins; ++k)
+        {
+            const int l = begun[k];
+            osc[l]->finishStretch(params[l], plans[l], stretch[l]);
+            beginLane<L>(s, l, *osc[l], c, params[l], plans[l], stretch[l]);
+            stretchEnd[l] = at + stretch[l].length;
+            ended = ended || stretch[l].length == 0;
+        }
     }
 }
 
@@ -491,6 +537,9 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
                          ? plans[0].step
                          : 1;
     const int total = plans[0].total;
+    ControlLanes<L> control;
+    Oscillator::BlockPlan spare;
+    control.take(osc, params, plans, spare, used);
     Oscillator::Stretch stretch[W];
     int stretchEnd[W];
     for (int l = 0; l < used; ++l)
@@ -500,36 +549,7 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
     }
     for (int at = 0; at < total;)
     {
-        // The lanes whose stretch ends here begin their next one; the
-        // control steps due together run side by side. A stretch of no
-        // samples (a countdown run out) begins another at once.
-        for (bool ended = true; ended;)
-        {
-            int begun[W], stepping[W];
-            int begins = 0, steps = 0;
-            for (int l = 0; l < used; ++l)
-            {
-                if (stretchEnd[l] > at) continue;
-                Oscillator& o = *osc[l];
-                if (stretchEnd[l] >= 0)
-                {
-                    endLane<L>(s, l, o, reader);
-                    o.endStretch(plans[l], stretch[l]);
-                }
-                if (o.openStretch(plans[l], at, stretch[l])) stepping[steps++] = l;
-                begun[begins++] = l;
-            }
-            if (steps > 0) controlStepLanes<L>(osc, params, plans, stepping, steps);
-            ended = false;
-            for (int k = 0; k < begins; ++k)
-            {
-                const int l = begun[k];
-                osc[l]->finishStretch(params[l], plans[l], stretch[l]);
-                beginLane<L>(s, l, *osc[l], params[l], plans[l], stretch[l]);
-                stretchEnd[l] = at + stretch[l].length;
-                ended = ended || stretch[l].length == 0;
-            }
-        }
+        beginStretches<L>(s, control, osc, params, plans, reader, used, at, stretch, stretchEnd);
         int next = total;
         for (int l = 0; l < used; ++l)
             next = stretchEnd[l] < next ? stretchEnd[l] : next;
@@ -556,9 +576,10 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
     }
     for (int l = 0; l < used; ++l)
     {
-        endLane<L>(s, l, *osc[l], reader);
+        endLane<L>(s, l, *osc[l], control, reader);
         osc[l]->endStretch(plans[l], stretch[l]);
     }
+    control.give();
 }
 
 } // namespace
