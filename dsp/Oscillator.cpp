@@ -403,28 +403,18 @@ bool Oscillator::planBlock(int count, const VoiceBlockParams* params, BlockPlan&
 void Oscillator::beginStretch(const VoiceBlockParams* params, BlockPlan& plan, int start,
                               Stretch& stretch)
 {
-    if (openStretch(plan, start, stretch))
-        controlStep(params, plan.modIndex, plan.pitchFactor, plan.masterPitch);
-    finishStretch(params, plan, stretch);
-}
-
-bool Oscillator::openStretch(const BlockPlan& plan, int start, Stretch& stretch)
-{
     stretch.start = start;
     if (countdown > plan.total - start)
     {
         stretch.length = plan.total - start;
         countdown -= stretch.length;
-        return false;
     }
-    stretch.length = countdown > 0 ? countdown : 0;
-    countdown = kControlPeriod;
-    return true;
-}
-
-void Oscillator::finishStretch(const VoiceBlockParams* params, const BlockPlan& plan,
-                               Stretch& stretch) const
-{
+    else
+    {
+        stretch.length = countdown > 0 ? countdown : 0;
+        countdown = kControlPeriod;
+        controlStep(params, plan.modIndex, plan.pitchFactor, plan.masterPitch);
+    }
     stretch.table = slot->levelSamples(level);
     stretch.depthTarget = inputAt(params->fmDepth, plan.modIndex) * plan.depthScale;
     // Only the FM reader ramps the depth; the division's latency showed at

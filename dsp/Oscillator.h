@@ -193,11 +193,6 @@ struct Oscillator
     // Written in place (a returned copy was read back as a whole before its
     // parts had reached memory, a stall at every stretch of every lane).
     void beginStretch(const VoiceBlockParams* params, BlockPlan& plan, int start, Stretch& stretch);
-    // beginStretch in two halves around the control step: openStretch sets
-    // the stretch's start and length and says whether the step is due (the
-    // caller then runs it), finishStretch takes the table and FM depth ramp.
-    bool openStretch(const BlockPlan& plan, int start, Stretch& stretch);
-    void finishStretch(const VoiceBlockParams* params, const BlockPlan& plan, Stretch& stretch) const;
     void endStretch(BlockPlan& plan, const Stretch& stretch);
 
 private:

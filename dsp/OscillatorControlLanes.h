@@ -103,6 +103,12 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     Field<float> increment, cloneIncrement, syncPeriod, cloneSyncPeriod, syncCounter,
         cloneSyncCounter;
     Field<float> pitchFactor, masterPitch;
+    // The stretches: the countdown to the next step, the host sample the
+    // next step reads its inputs at, the FM depth ramp and the table.
+    Field<int32_t> countdown, modIndex, start, length;
+    Field<float> lastFmDepth, depthTarget, depthStep, depthScale, depthValue;
+    Field<const float*> depthMod, tableOfLevel0, table;
+    Field<int32_t> levelStride;
 
     // Takes the used oscillators' state (the lanes past them repeat the
     // first; their plan is a spare copy).
@@ -156,6 +162,18 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             cloneSyncCounter[l] = o.cloneSyncCounter;
             pitchFactor[l] = plan[l]->pitchFactor;
             masterPitch[l] = plan[l]->masterPitch;
+            countdown[l] = o.countdown;
+            modIndex[l] = plan[l]->modIndex;
+            lastFmDepth[l] = o.lastFmDepth;
+            depthScale[l] = plan[l]->depthScale;
+            depthValue[l] = p.fmDepth.value;
+            depthMod[l] = p.fmDepth.mod;
+            tableOfLevel0[l] = o.slot->levelSamples(0);
+            levelStride[l] = o.slot->levelStride();
+            table[l] = o.slot->levelSamples(o.level);
+            // Chosen away until the first stretch begins.
+            start[l] = length[l] = 0;
+            depthTarget[l] = depthStep[l] = 0.0f;
         }
     }
 
@@ -185,6 +203,9 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             o.cloneSyncCounter = cloneSyncCounter[l];
             plan[l]->pitchFactor = pitchFactor[l];
             plan[l]->masterPitch = masterPitch[l];
+            plan[l]->modIndex = modIndex[l];
+            o.countdown = countdown[l];
+            o.lastFmDepth = lastFmDepth[l];
         }
     }
 
@@ -251,7 +272,7 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     {
         const I zeroI = {};
         const I rates = zeroI + rate;
-        const auto modIndex = [&](int l) { return plan[l]->modIndex; };
+        const auto modIndex = [&](int l) { return this->modIndex[l]; };
         const I pitch = stepping & pitched.template get<I>();
         const I sync = stepping & synced.template get<I>();
 
@@ -355,19 +376,65 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             select(stepping, cloneIncrements * scale, cloneIncrement.template get<F>()));
     }
 
-    // The steps of the used lanes listed in stepping[0..count), and their levels.
-    void stepLanes(const int* stepping, int count)
+    // The lanes in `ending` (bits) end their stretch, as
+    // Oscillator::endStretch: the depth reached, the next step's host sample.
+    void endStretches(int ending)
     {
-        // The mask built in registers: stored lane by lane, it could not
-        // be loaded whole before its parts had reached the cache.
-        int32_t bits = 0;
-        for (int k = 0; k < count; ++k)
-            bits |= 1 << stepping[k];
-        const I laneBits = lanes<I>([](int l) { return 1 << l; });
         const I zeroI = {};
-        step(((zeroI + bits) & laneBits) != 0, gSampleRate);
-        for (int k = 0; k < count; ++k)
-            osc[stepping[k]]->takeLevel(memoSpeed[stepping[k]]);
+        const I laneBits = lanes<I>([](int l) { return 1 << l; });
+        const I ends = ((zeroI + ending) & laneBits) != 0;
+        lastFmDepth.set(select(ends, depthTarget.template get<F>(), lastFmDepth.template get<F>()));
+        modIndex.set(
+            select(ends, start.template get<I>() / kOversampling, modIndex.template get<I>()));
+    }
+
+    // The lanes in `ending` (bits) end their stretch, as
+    // Oscillator::endStretch; those in `beginning` begin one at sample at of
+    // a block of `total`, as Oscillator::beginStretch, with the control
+    // step where it is due. FM says whether the reader ramps the depth.
+    void beginStretches(int ending, int beginning, int at, int total, bool fm)
+    {
+        const I zeroI = {};
+        const I laneBits = lanes<I>([](int l) { return 1 << l; });
+        endStretches(ending);
+        const I begins = ((zeroI + beginning) & laneBits) != 0;
+
+        // The stretch runs to the block's end, or to the step due first.
+        const I counts = countdown.template get<I>();
+        const I left = zeroI + (total - at);
+        const I stepping = begins & ~(counts > left);
+        const I stretch = select(stepping, select(counts > 0, counts, zeroI), left);
+        length.set(select(begins, stretch, length.template get<I>()));
+        start.set(select(begins, zeroI + at, start.template get<I>()));
+        countdown.set(select(begins, select(stepping, zeroI + kControlPeriod, counts - left), counts));
+
+        int steps = 0;
+        for (int l = 0; l < W; ++l)
+            steps |= stepping[l] != 0 ? 1 << l : 0;
+        if (steps != 0)
+        {
+            step(stepping, gSampleRate);
+            for (int l = 0; l < used; ++l)
+                if ((steps >> l & 1) != 0)
+                {
+                    Oscillator& o = *osc[l];
+                    o.takeLevel(memoSpeed[l]);
+                    table[l] = tableOfLevel0[l] + o.level * levelStride[l];
+                }
+        }
+
+        // The depth target at the step's host sample, and its ramp.
+        const F target =
+            lanes<F>([&](int l)
+                     { return depthValue[l] + Oscillator::sampleOf(depthMod[l], modIndex[l]); }) *
+            depthScale.template get<F>();
+        depthTarget.set(select(begins, target, depthTarget.template get<F>()));
+        if (fm)
+        {
+            const F ramp = (target - lastFmDepth.template get<F>()) /
+                           __builtin_convertvector(length.template get<I>() + 1, F);
+            depthStep.set(select(begins, ramp, depthStep.template get<F>()));
+        }
     }
 };
 

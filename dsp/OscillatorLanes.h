@@ -408,11 +408,10 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
 // render hands it to its reader; c holds the lane's control state.
 template <class L>
 void beginLane(LaneReaders<L>& s, int l, const Oscillator& o, const ControlLanes<L>& c,
-               const VoiceBlockParams* params, const Oscillator::BlockPlan& plan,
-               const Oscillator::Stretch& stretch)
+               const VoiceBlockParams* params, const Oscillator::BlockPlan& plan)
 {
     const float length = static_cast<float>(plan.n);
-    s.table[l] = stretch.table;
+    s.table[l] = c.table[l];
     s.length[l] = length;
     s.sign[l] = plan.cloneSign;
     s.phase[l] = o.phase;
@@ -422,8 +421,8 @@ void beginLane(LaneReaders<L>& s, int l, const Oscillator& o, const ControlLanes
     case Oscillator::Reader::Modulated:
         s.increment[l] = c.increment[l];
         s.counter[l] = remainderOf(c.syncCounter[l], length);
-        s.depth[l] = o.lastFmDepth < 0.0f ? 0.0f : o.lastFmDepth;
-        s.depthStep[l] = stretch.depthStep;
+        s.depth[l] = c.lastFmDepth[l] < 0.0f ? 0.0f : c.lastFmDepth[l];
+        s.depthStep[l] = c.depthStep[l];
         s.modulator[l] = params->fmInput;
         break;
     case Oscillator::Reader::Synced:
@@ -473,43 +472,37 @@ void endLane(LaneReaders<L>& s, int l, Oscillator& o, ControlLanes<L>& c,
 }
 
 // The lanes whose stretch ends at `at` hand their state back and begin
-// their next one; the control steps due together run side by side. A
-// stretch of no samples (a countdown run out) begins another at once.
-// Kept out of the render loop, so that the readers stay inlined there.
+// their next one, the control steps due together side by side. A stretch of
+// no samples (a countdown run out) begins another at once. Kept out of the
+// render loop, so that the readers stay inlined there.
 template <class L>
 [[gnu::noinline]] void beginStretches(LaneReaders<L>& s, ControlLanes<L>& c,
                                       Oscillator* const* osc,
                                       const VoiceBlockParams* const* params,
-                                      Oscillator::BlockPlan* plans, Oscillator::Reader reader,
-                                      int used, int at, Oscillator::Stretch* stretch,
+                                      const Oscillator::BlockPlan* plans,
+                                      Oscillator::Reader reader, int used, int at, int total,
                                       int* stretchEnd)
 {
-    constexpr int W = L::width;
     for (bool ended = true; ended;)
     {
-        int begun[W], stepping[W];
-        int begins = 0, steps = 0;
+        int ending = 0, beginning = 0;
         for (int l = 0; l < used; ++l)
         {
             if (stretchEnd[l] > at) continue;
-            Oscillator& o = *osc[l];
-            if (stretchEnd[l] >= 0)
-            {
-                endLane<L>(s, l, o, c, reader);
-                o.endStretch(plans[l], stretch[l]);
-            }
-            if (o.openStretch(plans[l], at, stretch[l])) stepping[steps++] = l;
-            begun[begins++] = l;
+            beginning |= 1 << l;
+            if (stretchEnd[l] < 0) continue; // none begun yet
+            endLane<L>(s, l, *osc[l], c, reader);
+            ending |= 1 << l;
         }
-        if (steps > 0) c.stepLanes(stepping, steps);
+        if (beginning == 0) return;
+        c.beginStretches(ending, beginning, at, total, reader == Oscillator::Reader::Modulated);
         ended = false;
-        for (int k = 0; k < begins; ++k)
+        for (int l = 0; l < used; ++l)
         {
-            const int l = begun[k];
-            osc[l]->finishStretch(params[l], plans[l], stretch[l]);
-            beginLane<L>(s, l, *osc[l], c, params[l], plans[l], stretch[l]);
-            stretchEnd[l] = at + stretch[l].length;
-            ended = ended || stretch[l].length == 0;
+            if ((beginning >> l & 1) == 0) continue;
+            beginLane<L>(s, l, *osc[l], c, params[l], plans[l]);
+            stretchEnd[l] = at + c.length[l];
+            ended = ended || c.length[l] == 0;
         }
     }
 }
@@ -540,7 +533,6 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
     ControlLanes<L> control;
     Oscillator::BlockPlan spare;
     control.take(osc, params, plans, spare, used);
-    Oscillator::Stretch stretch[W];
     int stretchEnd[W];
     for (int l = 0; l < used; ++l)
     {
@@ -549,7 +541,7 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
     }
     for (int at = 0; at < total;)
     {
-        beginStretches<L>(s, control, osc, params, plans, reader, used, at, stretch, stretchEnd);
+        beginStretches<L>(s, control, osc, params, plans, reader, used, at, total, stretchEnd);
         int next = total;
         for (int l = 0; l < used; ++l)
             next = stretchEnd[l] < next ? stretchEnd[l] : next;
@@ -575,10 +567,8 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
         at = next;
     }
     for (int l = 0; l < used; ++l)
-    {
         endLane<L>(s, l, *osc[l], control, reader);
-        osc[l]->endStretch(plans[l], stretch[l]);
-    }
+    control.endStretches((1 << used) - 1);
     control.give();
 }
 
