@@ -87,6 +87,11 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     const VoiceBlockParams* params[W];
     Oscillator::BlockPlan* plan[W];
     int used;
+    // Whether any lane's pitch, master pitch, clone or FM depth is
+    // modulated (has a buffer), any lane synced: the gathers of inputs
+    // that none has are left out.
+    bool anyPitched, anyMasterPitch, anyCloneMod, anyDepthMod, anySynced;
+    Field<float> cloneConstant; // the clone input where it has no buffer
 
     // What stays for the block.
     Field<float> frequency, syncFrequency, baseFrequency, rateScale;
@@ -117,6 +122,7 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     {
         used = count;
         spare = plans[0];
+        anyPitched = anyMasterPitch = anyCloneMod = anyDepthMod = anySynced = false;
         for (int l = 0; l < W; ++l)
         {
             const int from = l < count ? l : 0;
@@ -132,6 +138,12 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             cycle[l] = o.slot->sampleCount;
             pitched[l] = p.pitchMod != nullptr || p.oscPitchMod != nullptr ? -1 : 0;
             synced[l] = p.sync != 0 ? -1 : 0;
+            anyPitched = anyPitched || pitched[l] != 0;
+            anyMasterPitch = anyMasterPitch || p.pitchMod != nullptr;
+            anyCloneMod = anyCloneMod || p.clone.mod != nullptr;
+            anyDepthMod = anyDepthMod || p.fmDepth.mod != nullptr;
+            anySynced = anySynced || synced[l] != 0;
+            cloneConstant[l] = p.clone.value;
             pitchX[l] = o.pitchExp2.x;
             pitchValue[l] = o.pitchExp2.value;
             cloneX[l] = o.cloneExp2.x;
@@ -217,6 +229,16 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             v[l] = get(l);
         return v;
     }
+    // Whether any lane of a mask is set.
+    [[gnu::always_inline]] static bool any(I mask)
+    {
+        uint64_t words[W / 2];
+        std::memcpy(words, &mask, sizeof words);
+        uint64_t all = 0;
+        for (uint64_t w : words)
+            all |= w;
+        return all != 0;
+    }
     // mask ? a : b, lane by lane, by the mask's bits.
     [[gnu::always_inline]] static F select(I mask, F a, F b)
     {
@@ -259,6 +281,7 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
                                              I asked)
     {
         const I moved = asked & (x != memoX.template get<F>());
+        if (!any(moved)) return memoValue.template get<F>();
         const F fresh = Divisor == 1 ? exp2(x) : exp2(x / static_cast<float>(Divisor));
         const F value = select(moved, fresh, memoValue.template get<F>());
         memoValue.set(value);
@@ -278,31 +301,40 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
 
         // The exponentials: the pitch only where it is modulated, the
         // master only for a synced reader.
-        const F pitchIn = lanes<F>(
-            [&](int l)
-            {
-                const VoiceBlockParams& p = *params[l];
-                return Oscillator::sampleOf(p.pitchMod, modIndex(l)) +
-                       Oscillator::sampleOf(p.oscPitchMod, modIndex(l));
-            });
-        const F masterIn = select(stepping,
-                                  lanes<F>(
-                                      [&](int l)
-                                      {
-                                          const VoiceBlockParams& p = *params[l];
-                                          return p.pitchMod != nullptr ? p.pitchMod[modIndex(l)]
-                                                                       : masterPitch[l];
-                                      }),
-                                  masterPitch.template get<F>());
-        masterPitch.set(masterIn);
+        F factor = pitchFactor.template get<F>();
+        if (anyPitched)
+        {
+            const F pitchIn = lanes<F>(
+                [&](int l)
+                {
+                    const VoiceBlockParams& p = *params[l];
+                    return Oscillator::sampleOf(p.pitchMod, modIndex(l)) +
+                           Oscillator::sampleOf(p.oscPitchMod, modIndex(l));
+                });
+            factor = select(pitch, exp2Memo<1>(pitchX, pitchValue, pitchIn, pitch), factor);
+            pitchFactor.set(factor);
+        }
+        F masterIn = masterPitch.template get<F>();
+        if (anyMasterPitch)
+        {
+            masterIn = select(stepping,
+                              lanes<F>(
+                                  [&](int l)
+                                  {
+                                      const VoiceBlockParams& p = *params[l];
+                                      return p.pitchMod != nullptr ? p.pitchMod[modIndex(l)]
+                                                                   : masterPitch[l];
+                                  }),
+                              masterIn);
+            masterPitch.set(masterIn);
+        }
         const F cloneIn =
-            lanes<F>([&](int l) { return Oscillator::inputAt(params[l]->clone, modIndex(l)); });
-
-        const F pitchNow = exp2Memo<1>(pitchX, pitchValue, pitchIn, pitch);
-        const F factor = select(pitch, pitchNow, pitchFactor.template get<F>());
-        pitchFactor.set(factor);
+            anyCloneMod ? lanes<F>([&](int l)
+                                   { return Oscillator::inputAt(params[l]->clone, modIndex(l)); })
+                        : cloneConstant.template get<F>() + 0.0f; // as inputAt adds
         const F ratio = exp2Memo<12>(cloneX, cloneValue, cloneIn, stepping);
-        const F master = exp2Memo<1>(masterX, masterValue, masterIn, sync);
+        const F master = anySynced ? exp2Memo<1>(masterX, masterValue, masterIn, sync)
+                                   : masterValue.template get<F>();
 
         // The increment and speed, in double as alone.
         const D played = __builtin_convertvector(factor, D) *
@@ -314,22 +346,36 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             (__builtin_convertvector(played != memoFrequency.template get<D>(), I) |
              (base != memoBase.template get<F>()) | (n != memoCycle.template get<I>()) |
              (rates != memoRate.template get<I>()));
-        // readIncrementFor: the float product of rate and base, then in double.
-        const F fresh = limitIncrement(
-            __builtin_convertvector(played * kWaveStatedRate /
-                                        __builtin_convertvector(
-                                            __builtin_convertvector(rates, F) * base, D),
-                                    F),
-            n);
-        const D speed = played / __builtin_convertvector(base, D);
-        const F increments = select(moved, fresh, memoIncrement.template get<F>());
-        memoIncrement.set(increments);
-        memoSpeed.set(select(moved, speed, memoSpeed.template get<D>()));
-        memoFrequency.set(select(moved, played, memoFrequency.template get<D>()));
-        memoBase.set(select(moved, base, memoBase.template get<F>()));
-        memoCycle.set(select(moved, n, memoCycle.template get<I>()));
-        memoRate.set(select(moved, rates, memoRate.template get<I>()));
+        F increments = memoIncrement.template get<F>();
+        if (any(moved))
+        {
+            // readIncrementFor: the float product of rate and base, then in double.
+            const F fresh = limitIncrement(
+                __builtin_convertvector(played * kWaveStatedRate /
+                                            __builtin_convertvector(
+                                                __builtin_convertvector(rates, F) * base, D),
+                                        F),
+                n);
+            const D speed = played / __builtin_convertvector(base, D);
+            increments = select(moved, fresh, increments);
+            memoIncrement.set(increments);
+            memoSpeed.set(select(moved, speed, memoSpeed.template get<D>()));
+            memoFrequency.set(select(moved, played, memoFrequency.template get<D>()));
+            memoBase.set(select(moved, base, memoBase.template get<F>()));
+            memoCycle.set(select(moved, n, memoCycle.template get<I>()));
+            memoRate.set(select(moved, rates, memoRate.template get<I>()));
+        }
         const F cloneIncrements = limitIncrement(increments * ratio, n);
+        const F scale = rateScale.template get<F>();
+        increment.set(select(stepping, increments * scale, increment.template get<F>()));
+        cloneIncrement.set(
+            select(stepping, cloneIncrements * scale, cloneIncrement.template get<F>()));
+        if (anySynced) syncStep(sync, rates, increments, cloneIncrements, ratio, master);
+    }
+
+    // The sync periods of the synced lanes, and their counters rescaled to them.
+    void syncStep(I sync, I rates, F increments, F cloneIncrements, F ratio, F master)
+    {
 
         // The sync periods, and the counters rescaled to them.
         const F masterFrequency = syncFrequency.template get<F>();
@@ -340,40 +386,45 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
                        (master == syncMasterFactor.template get<F>()) &
                        (rates == syncRate.template get<I>());
         const I renew = sync & ~same;
-        // syncPeriodFor: 4 times the increment times the rate over the master.
-        const F rateF = __builtin_convertvector(rates, F);
-        const F masterNow = masterFrequency * master;
-        const F p = 4.0f * increments * rateF / masterNow;
-        const F cp = 4.0f * cloneIncrements * rateF / (masterNow * ratio);
-        const F periods = select(renew, p, period.template get<F>());
-        const F clonePeriods = select(renew, cp, clonePeriod.template get<F>());
-        period.set(periods);
-        clonePeriod.set(clonePeriods);
-        syncIncrement.set(select(renew, increments, syncIncrement.template get<F>()));
-        syncCloneIncrement.set(select(renew, cloneIncrements, syncCloneIncrement.template get<F>()));
-        syncCloneRatio.set(select(renew, ratio, syncCloneRatio.template get<F>()));
-        syncMasterFrequency.set(select(renew, masterFrequency, syncMasterFrequency.template get<F>()));
-        syncMasterFactor.set(select(renew, master, syncMasterFactor.template get<F>()));
-        syncRate.set(select(renew, rates, syncRate.template get<I>()));
-        syncUsable.set(
-            select(renew, isFiniteNonZero(p) & isFiniteNonZero(cp), syncUsable.template get<I>()));
+        F periods = period.template get<F>(), clonePeriods = clonePeriod.template get<F>();
+        if (any(renew))
+        {
+            // syncPeriodFor: 4 times the increment times the rate over the master.
+            const F rateF = __builtin_convertvector(rates, F);
+            const F masterNow = masterFrequency * master;
+            const F p = 4.0f * increments * rateF / masterNow;
+            const F cp = 4.0f * cloneIncrements * rateF / (masterNow * ratio);
+            periods = select(renew, p, periods);
+            clonePeriods = select(renew, cp, clonePeriods);
+            period.set(periods);
+            clonePeriod.set(clonePeriods);
+            syncIncrement.set(select(renew, increments, syncIncrement.template get<F>()));
+            syncCloneIncrement.set(
+                select(renew, cloneIncrements, syncCloneIncrement.template get<F>()));
+            syncCloneRatio.set(select(renew, ratio, syncCloneRatio.template get<F>()));
+            syncMasterFrequency.set(
+                select(renew, masterFrequency, syncMasterFrequency.template get<F>()));
+            syncMasterFactor.set(select(renew, master, syncMasterFactor.template get<F>()));
+            syncRate.set(select(renew, rates, syncRate.template get<I>()));
+            syncUsable.set(select(renew, isFiniteNonZero(p) & isFiniteNonZero(cp),
+                                  syncUsable.template get<I>()));
+        }
 
         const F before = syncPeriod.template get<F>(), cloneBefore = cloneSyncPeriod.template get<F>();
         const I rescale = sync & (before != -1.0f);
         const I keep = (periods == before) & isFiniteNonZero(before);
         const I cloneKeep = (clonePeriods == cloneBefore) & isFiniteNonZero(cloneBefore);
-        const F counters = syncCounter.template get<F>();
-        const F cloneCounters = cloneSyncCounter.template get<F>();
-        syncCounter.set(select(rescale & ~keep, counters * (periods / before), counters));
-        cloneSyncCounter.set(select(rescale & ~cloneKeep,
-                                    cloneCounters * (clonePeriods / cloneBefore), cloneCounters));
+        const I rescaled = rescale & ~keep, cloneRescaled = rescale & ~cloneKeep;
+        if (any(rescaled | cloneRescaled))
+        {
+            const F counters = syncCounter.template get<F>();
+            const F cloneCounters = cloneSyncCounter.template get<F>();
+            syncCounter.set(select(rescaled, counters * (periods / before), counters));
+            cloneSyncCounter.set(select(
+                cloneRescaled, cloneCounters * (clonePeriods / cloneBefore), cloneCounters));
+        }
         syncPeriod.set(select(sync, periods, before));
         cloneSyncPeriod.set(select(sync, clonePeriods, cloneBefore));
-
-        const F scale = rateScale.template get<F>();
-        increment.set(select(stepping, increments * scale, increment.template get<F>()));
-        cloneIncrement.set(
-            select(stepping, cloneIncrements * scale, cloneIncrement.template get<F>()));
     }
 
     // The lanes in `ending` (bits) end their stretch, as
@@ -424,10 +475,12 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         }
 
         // The depth target at the step's host sample, and its ramp.
-        const F target =
-            lanes<F>([&](int l)
-                     { return depthValue[l] + Oscillator::sampleOf(depthMod[l], modIndex[l]); }) *
-            depthScale.template get<F>();
+        const F depth =
+            anyDepthMod
+                ? lanes<F>([&](int l)
+                           { return depthValue[l] + Oscillator::sampleOf(depthMod[l], modIndex[l]); })
+                : depthValue.template get<F>() + 0.0f; // as inputAt adds
+        const F target = depth * depthScale.template get<F>();
         depthTarget.set(select(begins, target, depthTarget.template get<F>()));
         if (fm)
         {
