@@ -229,6 +229,12 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             v[l] = get(l);
         return v;
     }
+    // The mask of the lanes whose bits are set.
+    [[gnu::always_inline]] static I maskOf(int bits)
+    {
+        const I zero = {};
+        return ((zero + bits) & lanes<I>([](int l) { return 1 << l; })) != 0;
+    }
     // Whether any lane of a mask is set.
     [[gnu::always_inline]] static bool any(I mask)
     {
