@@ -340,6 +340,30 @@ inline void stepModulatedLanes(typename L::V& p, typename L::V& c, typename L::V
     }
 }
 
+// The whole cycles of the FM fold, floor(ratio) with ratio = q / n, giving
+// the fold's read position bit for bit as the single reader's four-at-a-time
+// sequence: truncation, and one less where that went up. It gives +0 for a
+// ratio of -0 and for every ratio in [0, 1), and -2^31 for a NaN and for
+// |ratio| >= 2^31 (beyond the integers), where q itself is then NaN,
+// infinite or at least 2^31 n - 64 n in size.
+// Where the lane type rounds down in one instruction, that rounding with -0
+// made +0 is the same number for every ratio inside +-2^31. Beyond it, and
+// for NaN, the fold ends at a read at +0 either way: with floor(ratio)
+// instead of -2^31, q - n floor(q / n) is NaN (q infinite or NaN), exactly
+// 0 (n a power of two: n (q / n) is q), or a difference of two floats of at
+// least 2^30 n, so 0 or at least 64 n in size, never inside the cycle.
+template <class L>
+inline typename L::V foldFloor(typename L::V ratio, typename L::V one, typename L::V zero)
+{
+    if constexpr (requires { L::floorPositiveZero(ratio); })
+        return L::floorPositiveZero(ratio);
+    else
+    {
+        const typename L::V whole = L::truncate(ratio);
+        return L::sub(whole, L::select(L::greaterThan(whole, ratio), one, zero));
+    }
+}
+
 // The FM reader: the read position is the phase plus the ramping depth
 // times the modulator, folded into the cycle.
 template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int reads, int used)
@@ -387,9 +411,7 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
                          V q = L::add(at[j], L::mul(d, m[j]));
                          // q - n floor(q / n), as the single reader does it four at a time.
                          const V ratio = powersOfTwo ? L::mul(q, inverseLength) : L::div(q, length);
-                         V whole = L::truncate(ratio);
-                         whole = L::sub(whole, L::select(L::greaterThan(whole, ratio), one, zero));
-                         q = L::sub(q, L::mul(length, whole));
+                         q = L::sub(q, L::mul(length, foldFloor<L>(ratio, one, zero)));
                          q = L::select(L::lessThan(q, zero), zero, q);
                          at[j] = L::select(L::lessThan(q, length), q, zero);
                      }

@@ -32,6 +32,14 @@ struct Lanes8
     // the masks the comparisons give (all bits set or none).
     static V select(V mask, V a, V b) { return _mm256_blendv_ps(b, a, mask); }
     static V truncate(V a) { return _mm256_cvtepi32_ps(_mm256_cvttps_epi32(a)); }
+    // std::floor(a) + 0.0f: rounded down to a whole number in one
+    // instruction, for every float (NaN and infinities pass through), a -0
+    // given as +0, as the truncation above gives it.
+    static V floorPositiveZero(V a)
+    {
+        return _mm256_add_ps(_mm256_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                             _mm256_setzero_ps());
+    }
     // The lanes' wave tables, one per lane, held for a run of reads.
     struct Tables
     {

@@ -67,6 +67,9 @@ struct LaneKernels
     int (*maskBits)(const double* mask);
     // narrowFour() of the four lanes loaded from in.
     void (*narrowFour)(const double* in, float* out);
+    // floorPositiveZero() of the lanes loaded from a, where the lane type
+    // has it (null where not).
+    void (*floorPositiveZero)(const float* a, float* out);
 };
 
 // The lanes of the AVX2 path; built for AVX2, so call it only where
@@ -210,12 +213,30 @@ template <typename L, typename D> struct LaneKernelsOf
             L::storeUnaligned(rows + i * L::width, r[i]);
     }
     static bool all(const float* mask) { return L::all(L::loadUnaligned(mask)); }
+    static void floorPositiveZero(const float* a, float* out)
+    {
+        if constexpr (requires(V x) { L::floorPositiveZero(x); })
+            L::storeUnaligned(out, L::floorPositiveZero(L::loadUnaligned(a)));
+    }
 
     static LaneKernels table()
     {
         using Doubles = DoubleLaneKernelsOf<D>;
-        return {L::width, apply,    readAt,         storeEvenSamples,  transpose,
-                all,      D::width, Doubles::apply, Doubles::maskBits, Doubles::narrowFour};
+        constexpr bool hasFloor = requires(V x)
+        {
+            L::floorPositiveZero(x);
+        };
+        return {L::width,
+                apply,
+                readAt,
+                storeEvenSamples,
+                transpose,
+                all,
+                D::width,
+                Doubles::apply,
+                Doubles::maskBits,
+                Doubles::narrowFour,
+                hasFloor ? floorPositiveZero : nullptr};
     }
 };
 #endif

@@ -587,6 +587,30 @@ TEST_P(LaneWhole, SelectBothAndAllWorkOnWholeLanes)
     }
 }
 
+// The lanes' floor (AVX2 only: SSE2 has no rounding instruction), over the
+// edge values and values on either side of whole numbers, against its
+// scalar meaning.
+TEST_P(LaneWhole, FloorPositiveZeroAsTheScalarFloorPlusZero)
+{
+    if (lanes.floorPositiveZero == nullptr) GTEST_SKIP() << "no floor in these lanes";
+    std::vector<float> v = edgeFloats();
+    for (const float x : {-0.25f, -0.75f, 0.999f, -1e-40f, -1.0f, 8388607.5f, -8388607.5f,
+                          8388608.0f, -16777215.0f, -2147483904.0f, 1e20f, -1e20f})
+        v.push_back(x);
+    const int width = lanes.width;
+    alignas(32) float in[kMostWidth], out[kMostWidth];
+    for (size_t start = 0; start < v.size(); start += width)
+    {
+        for (int l = 0; l < width; ++l)
+            in[l] = v[(start + l) % v.size()];
+        lanes.floorPositiveZero(in, out);
+        for (int l = 0; l < width; ++l)
+            EXPECT_PRED2(sameResult, out[l], std::floor(in[l]) + 0.0f)
+                << "floor(" << in[l] << " [" << hexBits(in[l]) << "]) gave " << out[l] << " ["
+                << hexBits(out[l]) << "]";
+    }
+}
+
 TEST_P(LaneWhole, UnalignedMovesKeepEveryBit)
 {
     const std::vector<float>& v = edgeFloats();
