@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 // The vectors below pass by value only between inline functions of this
 // unnamed namespace, always inlined: no call ever takes the ABI the
@@ -98,7 +99,7 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     Field<int32_t> cycle, pitched, synced;
     // The oscillators' memos.
     Field<float> pitchX, pitchValue, cloneX, cloneValue, masterX, masterValue;
-    Field<double> memoFrequency, memoSpeed;
+    Field<double> memoFrequency, memoSpeed, levelSpeed;
     Field<float> memoBase, memoIncrement;
     Field<int32_t> memoCycle, memoRate;
     Field<int32_t> syncUsable, syncRate;
@@ -152,6 +153,7 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             masterValue[l] = o.masterExp2.value;
             memoFrequency[l] = o.memoFrequency;
             memoSpeed[l] = o.memoSpeed;
+            levelSpeed[l] = o.levelSpeed;
             memoBase[l] = o.memoBase;
             memoIncrement[l] = o.memoIncrement;
             memoCycle[l] = o.memoCycle;
@@ -471,12 +473,27 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         if (steps != 0)
         {
             step(stepping, gSampleRate);
+            // Oscillator::takeLevel, where the speed moved.
+            const I newLevel = stepping & __builtin_convertvector(
+                                              memoSpeed.template get<D>() != levelSpeed.template get<D>(), I);
             for (int l = 0; l < used; ++l)
-                if ((steps >> l & 1) != 0)
+                if (newLevel[l] != 0)
                 {
                     Oscillator& o = *osc[l];
                     o.takeLevel(memoSpeed[l]);
+                    levelSpeed[l] = o.levelSpeed;
                     table[l] = tableOfLevel0[l] + o.level * levelStride[l];
+                }
+            // The inputs the next steps read, at this sample: fetched now,
+            // so that they are at hand a stretch later (the modulation
+            // buffers are written long before the oscillators run).
+            const int next = at / kOversampling;
+            for (int l = 0; l < used; ++l)
+                if ((steps >> l & 1) != 0)
+                {
+                    const VoiceBlockParams& p = *params[l];
+                    for (const float* buffer : {p.pitchMod, p.oscPitchMod, p.clone.mod, p.fmDepth.mod})
+                        if (buffer != nullptr) __builtin_prefetch(buffer + next);
                 }
         }
 
