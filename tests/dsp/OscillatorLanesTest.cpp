@@ -172,40 +172,6 @@ TEST_P(LanesTest, LanesRenderEveryOscillatorBitForBitAsAlone)
     }
 }
 
-namespace
-{
-const ReaderCase kReaders[] = {
-    {"PlainFullRate", false, false, false, true, false, false},
-    {"PlainHalfRate", false, false, false, false, false, false},
-    {"CloneFullRate", false, false, true, true, false, false},
-    {"InvertedCloneHalfRate", false, false, true, false, true, false},
-    {"Synced", false, true, false, true, false, false},
-    {"SyncedInvertedClone", false, true, true, true, true, false},
-    {"Modulated", true, false, false, true, false, false},
-    {"ModulatedPowerOfTwoWaves", true, false, false, true, false, false, true},
-    {"EveryReaderMixed", false, false, false, false, false, true},
-    {"EveryReaderMixedPowerOfTwoWaves", false, false, false, false, false, true, true},
-    {"PlainHalfRateThirteenVoices", false, false, false, false, false, false, false, kMostVoices},
-    {"SyncedInvertedCloneThirteenVoices", false, true, true, true, true, false, false, kMostVoices},
-    {"ModulatedThirteenVoices", true, false, false, true, false, false, true, kMostVoices},
-    // Eight and four: on the AVX2 path the four run on its four-lane kernel.
-    {"CloneFullRateTwelveVoices", false, false, true, true, false, false, false, 12},
-    {"SyncedInvertedCloneTwelveVoices", false, true, true, true, true, false, false, 12},
-    {"ModulatedTwelveVoices", true, false, false, true, false, false, true, 12},
-};
-
-std::string caseName(const ::testing::TestParamInfo<LanesTest::ParamType>& info)
-{
-    return std::string(std::get<0>(info.param).name) +
-           (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
-}
-} // namespace
-
-INSTANTIATE_TEST_SUITE_P(Readers, LanesTest,
-                         ::testing::Combine(::testing::ValuesIn(kReaders),
-                                            ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-                         caseName);
-
 // The FM lanes fold the read position into the cycle as the single reader's
 // four-at-a-time loop does, for every float the position can take: here the
 // modulator is the position itself (the phase stands still at 0, the depth
@@ -350,6 +316,40 @@ INSTANTIATE_TEST_SUITE_P(Readers, FoldEdgesTest,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
                          });
+
+namespace
+{
+const ReaderCase kReaders[] = {
+    {"PlainFullRate", false, false, false, true, false, false},
+    {"PlainHalfRate", false, false, false, false, false, false},
+    {"CloneFullRate", false, false, true, true, false, false},
+    {"InvertedCloneHalfRate", false, false, true, false, true, false},
+    {"Synced", false, true, false, true, false, false},
+    {"SyncedInvertedClone", false, true, true, true, true, false},
+    {"Modulated", true, false, false, true, false, false},
+    {"ModulatedPowerOfTwoWaves", true, false, false, true, false, false, true},
+    {"EveryReaderMixed", false, false, false, false, false, true},
+    {"EveryReaderMixedPowerOfTwoWaves", false, false, false, false, false, true, true},
+    {"PlainHalfRateThirteenVoices", false, false, false, false, false, false, false, kMostVoices},
+    {"SyncedInvertedCloneThirteenVoices", false, true, true, true, true, false, false, kMostVoices},
+    {"ModulatedThirteenVoices", true, false, false, true, false, false, true, kMostVoices},
+    // Eight and four: on the AVX2 path the four run on its four-lane kernel.
+    {"CloneFullRateTwelveVoices", false, false, true, true, false, false, false, 12},
+    {"SyncedInvertedCloneTwelveVoices", false, true, true, true, true, false, false, 12},
+    {"ModulatedTwelveVoices", true, false, false, true, false, false, true, 12},
+};
+
+std::string caseName(const ::testing::TestParamInfo<LanesTest::ParamType>& info)
+{
+    return std::string(std::get<0>(info.param).name) +
+           (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Readers, LanesTest,
+                         ::testing::Combine(::testing::ValuesIn(kReaders),
+                                            ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+                         caseName);
 
 // The control steps across the lanes against the single step, with what
 // they are worked out from moving under them block by block: the sync

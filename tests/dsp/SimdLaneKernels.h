@@ -70,6 +70,9 @@ struct LaneKernels
     // floorPositiveZero() of the lanes loaded from a, where the lane type
     // has it (null where not).
     void (*floorPositiveZero)(const float* a, float* out);
+    // loadTransposed() of width rows, stored in order into out (width x
+    // width floats), where the lane type has it (null where not).
+    void (*loadTransposed)(const float* const* rows, float* out);
 };
 
 // The lanes of the AVX2 path; built for AVX2, so call it only where
@@ -219,12 +222,27 @@ template <typename L, typename D> struct LaneKernelsOf
             L::storeUnaligned(out, L::floorPositiveZero(L::loadUnaligned(a)));
     }
 
+    static void loadTransposed(const float* const* rows, float* out)
+    {
+        if constexpr (requires(V * r) { L::loadTransposed(rows, r); })
+        {
+            V r[L::width];
+            L::loadTransposed(rows, r);
+            for (int j = 0; j < L::width; ++j)
+                L::storeUnaligned(out + j * L::width, r[j]);
+        }
+    }
+
     static LaneKernels table()
     {
         using Doubles = DoubleLaneKernelsOf<D>;
         constexpr bool hasFloor = requires(V x)
         {
             L::floorPositiveZero(x);
+        };
+        constexpr bool hasLoadTransposed = requires(const float* const* rows, V* r)
+        {
+            L::loadTransposed(rows, r);
         };
         return {L::width,
                 apply,
@@ -236,7 +254,8 @@ template <typename L, typename D> struct LaneKernelsOf
                 Doubles::apply,
                 Doubles::maskBits,
                 Doubles::narrowFour,
-                hasFloor ? floorPositiveZero : nullptr};
+                hasFloor ? floorPositiveZero : nullptr,
+                hasLoadTransposed ? loadTransposed : nullptr};
     }
 };
 #endif

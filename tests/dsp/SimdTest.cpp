@@ -611,6 +611,30 @@ TEST_P(LaneWhole, FloorPositiveZeroAsTheScalarFloorPlusZero)
     }
 }
 
+// Rows that start anywhere (not on a vector boundary), far apart, filled
+// with edge values: every row's j-th float lands in lane l of vector j.
+TEST_P(LaneWhole, LoadTransposedTakesEachRowsFloatsIntoOneLane)
+{
+    if (lanes.loadTransposed == nullptr) GTEST_SKIP() << "no transposing load in these lanes";
+    const int width = lanes.width;
+    const std::vector<float>& v = edgeFloats();
+    std::vector<float> memory(64 * kMostWidth + 64);
+    for (size_t i = 0; i < memory.size(); ++i)
+        memory[i] = v[(i * 7) % v.size()];
+    for (int shift = 0; shift < 8; ++shift)
+    {
+        const float* rows[kMostWidth];
+        for (int l = 0; l < width; ++l)
+            rows[l] = memory.data() + 61 * l + shift * (l + 1) % 5 + 3;
+        float out[kMostWidth * kMostWidth];
+        lanes.loadTransposed(rows, out);
+        for (int j = 0; j < width; ++j)
+            for (int l = 0; l < width; ++l)
+                EXPECT_EQ(bitsOf(out[j * width + l]), bitsOf(rows[l][j]))
+                    << "float " << j << " of row " << l << ", shift " << shift;
+    }
+}
+
 TEST_P(LaneWhole, UnalignedMovesKeepEveryBit)
 {
     const std::vector<float>& v = edgeFloats();
