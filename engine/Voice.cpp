@@ -203,6 +203,13 @@ void Voice::planControl(const SynthEngine& e, VoiceControlPlan& plan)
     plan.oscillatorInputCount = 0;
     for (ModDestination d : kOscillatorInputs)
         if (plan.writes[modIndex(d)]) plan.oscillatorInputs[plan.oscillatorInputCount++] = d;
+    plan.slotCount = 0;
+    for (int k = 0; k < kModSlots; ++k)
+        if (modSlotComplete(e.modSource[k], e.modDest[k]))
+            plan.slots[plan.slotCount++] = {
+                static_cast<int8_t>(k),
+                k > 0 && e.modDest[k - 1] == modIndex(ModDestination::ModNextAmt) &&
+                    e.modSource[k - 1] > 0 && e.modSource[k - 1] < kNumModSources};
     const float bend = e.pitchBend * e.bendAmt;
     plan.pitchFactor[0] = pitchFactor(e.osc1Semi, e.osc1Detune, bend);
     plan.pitchFactor[1] = pitchFactor(e.osc2Semi, e.osc2Detune, bend);
@@ -346,7 +353,7 @@ void Voice::beginRender(int n, const VoiceControlPlan& plan)
         float held;
         if (heldOver(lead.ampEnv, n, held)) dest.writeConstant(ModDestination::Amp, held);
     }
-    applyModSlots(dest);
+    applyModSlots(plan, dest);
     dest.finish();
 
     const float f1 = plan.pitchFactor[0] * freq;

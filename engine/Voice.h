@@ -37,6 +37,16 @@ struct VoiceControlPlan
     // Oscillator k's frequency is pitchFactor[k] times its base (the
     // voice's key or the fixed pitch).
     float pitchFactor[3];
+    // The complete slots in slot order: each slot's number, and whether the
+    // slot before it names "ModNextAmt" (with a source), so that its amount
+    // takes that slot's value on top.
+    struct Slot
+    {
+        int8_t number;
+        bool takesNextAmount;
+    };
+    Slot slots[kModSlots];
+    int slotCount;
 };
 
 struct Voice
@@ -144,7 +154,7 @@ private:
     // value when it holds one, else left unwritten; the "Amp" slots then
     // scale that, and a destination still unwritten at the end is read as
     // the envelope itself (amplitude()).
-    void applyModSlots(ModDestinationWriter& dest);
+    void applyModSlots(const VoiceControlPlan& plan, ModDestinationWriter& dest);
     // The voice's amplitude of this render: the "Amp" destination.
     const float* amplitude() const;
     // The three oscillator outputs, weighted by the pad, into osc[0].output.
