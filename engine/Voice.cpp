@@ -460,7 +460,6 @@ void Voice::finishRender(int n, float* first, float* second)
 {
     SynthEngine& e = *engine;
     const Voice& lead = stackLeader();
-    mixOscillators(n);
 
     const VoiceBlockParams& record = filterRecord;
     const bool ring = e.osc3Ringmod != 0;

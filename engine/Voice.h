@@ -107,8 +107,11 @@ struct Voice
     {
         return oscRuns[k] ? &oscRecord[k] : nullptr;
     }
-    // The oscillators' mix through the filter bank, and the end of the note
-    // when its envelope has ended.
+    // The three oscillator outputs, weighted by the pad, into osc[0].output
+    // (the voice's own buffers only: the voices may mix in any order).
+    void mixOscillators(int n);
+    // The oscillators' mix (after mixOscillators) through the filter bank,
+    // and the end of the note when its envelope has ended.
     void finishRender(int n, float* first, float* second);
     // The oscillators in the order a render runs them, in two calls over
     // all voices: the second and third together (neither reads another's
@@ -157,8 +160,6 @@ private:
     void applyModSlots(const VoiceControlPlan& plan, ModDestinationWriter& dest);
     // The voice's amplitude of this render: the "Amp" destination.
     const float* amplitude() const;
-    // The three oscillator outputs, weighted by the pad, into osc[0].output.
-    void mixOscillators(int n);
 
     // The samples this n-sample render's readers read of a destination (or
     // of a source a slot reads only through the first sample), null for
