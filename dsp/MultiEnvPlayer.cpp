@@ -83,11 +83,12 @@ int samplesInside(double pos, double step, int most)
 
 // The samples from j on, up to run, whose positions pos + i * step lie in
 // the point interval that sample j starts in; at least one. The positions
-// rise with i, so the count from the division is moved until its last
-// position is the last one inside.
-int samplesAtIndex(double pos, double step, int j, int index, int run)
+// rise with i, so the count estimated with perStep (1 / step, which spares
+// a division per interval) is moved until its last position is the last
+// one inside: the estimate's rounding does not reach the result.
+int samplesAtIndex(double pos, double step, double perStep, int j, int index, int run)
 {
-    const double room = (index + 1 - (pos + j * step)) / step;
+    const double room = (index + 1 - (pos + j * step)) * perStep;
     int end = room < run - j ? j + static_cast<int>(room) : run;
     if (end <= j) end = j + 1;
     while (end > j + 1 && static_cast<int>(pos + (end - 1) * step) != index)
@@ -180,11 +181,12 @@ void readMultiEnvTable(const float* points, double pos, double step, int run, fl
         return;
     }
     const Double2 start = splat2(pos), stride = splat2(step);
+    const double perStep = 1.0 / step;
     int j = 0;
     while (j < run)
     {
         const int index = static_cast<int>(pos + j * step);
-        const int end = samplesAtIndex(pos, step, j, index, run);
+        const int end = samplesAtIndex(pos, step, perStep, j, index, run);
         const float a = points[index], difference = points[index + 1] - a;
         if (!std::isfinite(difference))
         {

@@ -48,8 +48,9 @@ void silence(Oscillator& osc, int n)
 // weight i, summed in part order from 0, then the ring modulation by
 // ringSource (when given) at ringVolume. The parts are known at compile time
 // and four host samples go together: their four gain-weight products in one
-// vector product, each then spread over its sample's four lanes.
-template <int Count>
+// vector product, each then spread over its sample's four lanes; with Held
+// weights the one product gain times weight[0] stands for all of them.
+template <int Count, bool Held>
 void mixPartsOf(int n, const Voice::MixPart* parts, const float* ringSource, float ringVolume,
                 float* mix)
 {
@@ -60,7 +61,7 @@ void mixPartsOf(int n, const Voice::MixPart* parts, const float* ringSource, flo
     for (int p = 0; p < Count; ++p)
     {
         keep[p] = parts[p].evenOnly ? evenLanes : allLanes;
-        gain[p] = splat(parts[p].gain);
+        gain[p] = splat(Held ? parts[p].gain * parts[p].weight[0] : parts[p].gain);
     }
     const Float4 ringVolume4 = splat(ringVolume);
     const Float4 ringDry = splat(1.0f - ringVolume);
@@ -79,8 +80,14 @@ void mixPartsOf(int n, const Voice::MixPart* parts, const float* ringSource, flo
         Float4 sums[4] = {zero4(), zero4(), zero4(), zero4()};
         for (int p = 0; p < Count; ++p)
         {
-            const Float4 weights = gain[p] * loadUnaligned(parts[p].weight + i);
             const float* samples = parts[p].samples + 4 * i;
+            if constexpr (Held)
+            {
+                for (int j = 0; j < 4; ++j)
+                    sums[j] += select(keep[p], load(samples + 4 * j), zero4()) * gain[p];
+                continue;
+            }
+            const Float4 weights = gain[p] * loadUnaligned(parts[p].weight + i);
             sums[0] += select(keep[p], load(samples), zero4()) * broadcast<0>(weights);
             sums[1] += select(keep[p], load(samples + 4), zero4()) * broadcast<1>(weights);
             sums[2] += select(keep[p], load(samples + 8), zero4()) * broadcast<2>(weights);
@@ -161,13 +168,22 @@ void Voice::mixParts(int n, const MixPart* parts, int count, const float* ringSo
                      float ringVolume, float* mix)
 {
     if (activeSimdPath() == SimdPath::Avx2)
+    {
         mixPartsAvx2(n, parts, count, ringSource, ringVolume, mix);
-    else if (count == 3)
-        mixPartsOf<3>(n, parts, ringSource, ringVolume, mix);
+        return;
+    }
+    bool held = true;
+    for (int p = 0; p < count; ++p)
+        held = held && parts[p].weightHeld;
+    if (count == 3)
+        held ? mixPartsOf<3, true>(n, parts, ringSource, ringVolume, mix)
+             : mixPartsOf<3, false>(n, parts, ringSource, ringVolume, mix);
     else if (count == 2)
-        mixPartsOf<2>(n, parts, ringSource, ringVolume, mix);
+        held ? mixPartsOf<2, true>(n, parts, ringSource, ringVolume, mix)
+             : mixPartsOf<2, false>(n, parts, ringSource, ringVolume, mix);
     else if (count == 1)
-        mixPartsOf<1>(n, parts, ringSource, ringVolume, mix);
+        held ? mixPartsOf<1, true>(n, parts, ringSource, ringVolume, mix)
+             : mixPartsOf<1, false>(n, parts, ringSource, ringVolume, mix);
 }
 
 void Voice::planControl(const SynthEngine& e, VoiceControlPlan& plan)
@@ -187,6 +203,13 @@ void Voice::planControl(const SynthEngine& e, VoiceControlPlan& plan)
     plan.oscillatorInputCount = 0;
     for (ModDestination d : kOscillatorInputs)
         if (plan.writes[modIndex(d)]) plan.oscillatorInputs[plan.oscillatorInputCount++] = d;
+    plan.slotCount = 0;
+    for (int k = 0; k < kModSlots; ++k)
+        if (modSlotComplete(e.modSource[k], e.modDest[k]))
+            plan.slots[plan.slotCount++] = {
+                static_cast<int8_t>(k),
+                k > 0 && e.modDest[k - 1] == modIndex(ModDestination::ModNextAmt) &&
+                    e.modSource[k - 1] > 0 && e.modSource[k - 1] < kNumModSources};
     const float bend = e.pitchBend * e.bendAmt;
     plan.pitchFactor[0] = pitchFactor(e.osc1Semi, e.osc1Detune, bend);
     plan.pitchFactor[1] = pitchFactor(e.osc2Semi, e.osc2Detune, bend);
@@ -330,7 +353,7 @@ void Voice::beginRender(int n, const VoiceControlPlan& plan)
         float held;
         if (heldOver(lead.ampEnv, n, held)) dest.writeConstant(ModDestination::Amp, held);
     }
-    applyModSlots(dest);
+    applyModSlots(plan, dest);
     dest.finish();
 
     const float f1 = plan.pitchFactor[0] * freq;
@@ -437,7 +460,6 @@ void Voice::finishRender(int n, float* first, float* second)
 {
     SynthEngine& e = *engine;
     const Voice& lead = stackLeader();
-    mixOscillators(n);
 
     const VoiceBlockParams& record = filterRecord;
     const bool ring = e.osc3Ringmod != 0;

@@ -37,6 +37,16 @@ struct VoiceControlPlan
     // Oscillator k's frequency is pitchFactor[k] times its base (the
     // voice's key or the fixed pitch).
     float pitchFactor[3];
+    // The complete slots in slot order: each slot's number, and whether the
+    // slot before it names "ModNextAmt" (with a source), so that its amount
+    // takes that slot's value on top.
+    struct Slot
+    {
+        int8_t number;
+        bool takesNextAmount;
+    };
+    Slot slots[kModSlots];
+    int slotCount;
 };
 
 struct Voice
@@ -97,8 +107,11 @@ struct Voice
     {
         return oscRuns[k] ? &oscRecord[k] : nullptr;
     }
-    // The oscillators' mix through the filter bank, and the end of the note
-    // when its envelope has ended.
+    // The three oscillator outputs, weighted by the pad, into osc[0].output
+    // (the voice's own buffers only: the voices may mix in any order).
+    void mixOscillators(int n);
+    // The oscillators' mix (after mixOscillators) through the filter bank,
+    // and the end of the note when its envelope has ended.
     void finishRender(int n, float* first, float* second);
     // The oscillators in the order a render runs them, in two calls over
     // all voices: the second and third together (neither reads another's
@@ -144,11 +157,9 @@ private:
     // value when it holds one, else left unwritten; the "Amp" slots then
     // scale that, and a destination still unwritten at the end is read as
     // the envelope itself (amplitude()).
-    void applyModSlots(ModDestinationWriter& dest);
+    void applyModSlots(const VoiceControlPlan& plan, ModDestinationWriter& dest);
     // The voice's amplitude of this render: the "Amp" destination.
     const float* amplitude() const;
-    // The three oscillator outputs, weighted by the pad, into osc[0].output.
-    void mixOscillators(int n);
 
     // The samples this n-sample render's readers read of a destination (or
     // of a source a slot reads only through the first sample), null for
