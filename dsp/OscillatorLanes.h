@@ -162,34 +162,19 @@ inline void stepPlainLanes(typename L::V& p, typename L::V inc, typename L::V le
     }
 }
 
-// The table read of the synced readers: a lane type may give them a form
-// of readAt that suits their mix of work better (readAtStoredIndices, the
-// same reads bit for bit).
-template <class L> struct SyncedReads
-{
-    static typename L::V readAt(const typename L::Tables& tables, typename L::V at)
-    {
-        if constexpr (requires { L::readAtStoredIndices(tables, at); })
-            return L::readAtStoredIndices(tables, at);
-        else
-            return L::readAt(tables, at);
-    }
-};
-
 // Reads `count` positions per lane into values[], plus the clone's read
-// times sign when there is a clone; the rest of the W reads are 0, each
-// read by Reads::readAt. The clone is a compile-time choice, so that the
-// read loop holds no test of it.
-template <class L, bool Clone, class Reads = L, class Count>
+// times sign when there is a clone; the rest of the W reads are 0. The
+// clone is a compile-time choice, so that the read loop holds no test of it.
+template <class L, bool Clone, class Count>
 inline void readWithClone(const typename L::Tables& tables, const typename L::V* at,
                           const typename L::V* cloneAt, typename L::V sign, Count count,
                           typename L::V* values)
 {
     for (int j = 0; j < count; ++j)
     {
-        values[j] = Reads::readAt(tables, at[j]);
+        values[j] = L::readAt(tables, at[j]);
         if constexpr (Clone)
-            values[j] = L::add(values[j], L::mul(sign, Reads::readAt(tables, cloneAt[j])));
+            values[j] = L::add(values[j], L::mul(sign, L::readAt(tables, cloneAt[j])));
     }
     for (int j = count; j < L::width; ++j)
         values[j] = L::set(0.0f);
@@ -292,8 +277,7 @@ void readSyncedLanes(LaneReaders<L>& s, int from, int reads, int used)
                      stepSyncedLanes<L>(p, c, inc, period, length, at, count);
                      if constexpr (Clone)
                          stepSyncedLanes<L>(cp, cc, cinc, cperiod, length, cloneAt, count);
-                     readWithClone<L, Clone, SyncedReads<L>>(tables, at, cloneAt, sign, count,
-                                                             values);
+                     readWithClone<L, Clone>(tables, at, cloneAt, sign, count, values);
                      storeReads<L>(s, values, count, used, from + r, 1);
                  });
     L::store(s.phase, p);

@@ -38,46 +38,13 @@ struct Lanes4Avx2 : Lanes4
                           _mm_setzero_ps());
     }
 };
-
-// Eight lanes, with a second form of the table read for the synced
-// readers (see readAtStoredIndices).
-struct Lanes8Kernel : Lanes8
-{
-    // readAt(), with the indices taken out of the vector through memory:
-    // one store and four 8-byte loads of two indices each, instead of the
-    // moves out of the register (vmovq, vpextrq, vextracti128), which share
-    // the shuffle pipes with the pair loads (vmovhps) and their interleaving.
-    // The same indices, loads and arithmetic, bit for bit. Measured: the
-    // synced clone reader, which also keeps the shuffle pipes busy with its
-    // sync steps, 4-6% faster; the plain clone reader, bound by its loads,
-    // 5% slower, and FM the same.
-    static V readAtStoredIndices(const Tables& tables, V at)
-    {
-        const __m256i whole = _mm256_cvttps_epi32(at);
-        alignas(32) uint64_t stored[4];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(stored), whole);
-        int32_t k[width];
-        for (int i = 0; i < 4; ++i)
-        {
-            k[2 * i] = static_cast<int32_t>(stored[i]);
-            k[2 * i + 1] = static_cast<int32_t>(stored[i] >> 32);
-        }
-        const float* const* t = tables.t;
-        const __m256 low = _mm256_set_m128(Lanes4::pairs(t + 4, k + 4), Lanes4::pairs(t, k));
-        const __m256 high =
-            _mm256_set_m128(Lanes4::pairs(t + 6, k + 6), Lanes4::pairs(t + 2, k + 2));
-        const __m256 a = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m256 b = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-        return add(a, mul(sub(b, a), sub(at, _mm256_cvtepi32_ps(whole))));
-    }
-};
 } // namespace
 
 void renderOscillatorLanesAvx2(Oscillator* const* oscillators,
                                const VoiceBlockParams* const* params, Oscillator::BlockPlan* plans,
                                int used)
 {
-    renderLanes<Lanes8Kernel>(oscillators, params, plans, used);
+    renderLanes<Lanes8>(oscillators, params, plans, used);
 }
 
 void renderOscillatorFourLanesAvx2(Oscillator* const* oscillators,
