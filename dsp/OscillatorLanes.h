@@ -84,8 +84,13 @@ template <class L> constexpr bool unrolledChunks()
 // that their loops unroll and the lanes' vectors stay in registers (measured
 // faster with AVX2); with four SSE2 lanes, whose two-operand forms need
 // register copies, the sixteen registers are too few for that, and one loop
-// with the count known at run time measured faster.
-template <class L, class Chunk> inline void forChunks(int reads, Chunk&& chunk)
+// with the count known at run time measured faster. Always inlined: left
+// out of line (as the compiler chose for the four-lane AVX2 FM reader), the
+// chunk reached the reader's running state through references in memory,
+// which made that batch of four cost 0.9 of an eight-lane batch instead of
+// about 0.6.
+template <class L, class Chunk>
+[[gnu::always_inline]] inline void forChunks(int reads, Chunk&& chunk)
 {
     constexpr int W = L::width;
     int r = 0;
@@ -338,6 +343,60 @@ inline void stepModulatedLanes(typename L::V& p, typename L::V& c, typename L::V
     }
 }
 
+// The whole cycles of the FM fold, floor(ratio) with ratio = q / n, giving
+// the fold's read position bit for bit as the single reader's four-at-a-time
+// sequence: truncation, and one less where that went up. It gives +0 for a
+// ratio of -0 and for every ratio in [0, 1), and -2^31 for a NaN and for
+// |ratio| >= 2^31 (beyond the integers), where q itself is then NaN,
+// infinite or at least 2^31 n - 64 n in size.
+// Where the lane type rounds down in one instruction, that rounding with -0
+// made +0 is the same number for every ratio inside +-2^31. Beyond it, and
+// for NaN, the fold ends at a read at +0 either way: with floor(ratio)
+// instead of -2^31, q - n floor(q / n) is NaN (q infinite or NaN), exactly
+// 0 (n a power of two: n (q / n) is q), or a difference of two floats of at
+// least 2^30 n, so 0 or at least 64 n in size, never inside the cycle.
+template <class L>
+inline typename L::V foldFloor(typename L::V ratio, typename L::V one, typename L::V zero)
+{
+    if constexpr (requires { L::floorPositiveZero(ratio); })
+        return L::floorPositiveZero(ratio);
+    else
+    {
+        const typename L::V whole = L::truncate(ratio);
+        return L::sub(whole, L::select(L::greaterThan(whole, ratio), one, zero));
+    }
+}
+
+// m[j] = sample `at + j` of every lane's modulator, j < count; the rest 0.
+template <class L, class Count>
+inline void loadModulators(const LaneReaders<L>& s, int at, Count count, typename L::V* m)
+{
+    constexpr int W = L::width;
+    if constexpr (requires(const float* const* rows) { L::loadTransposed(rows, m); })
+        if (count == W)
+        {
+            const float* rows[W];
+            for (int l = 0; l < W; ++l)
+                rows[l] = s.modulator[l] + at;
+            L::loadTransposed(rows, m);
+            return;
+        }
+    for (int l = 0; l < W; ++l)
+    {
+        const float* source = s.modulator[l] + at;
+        if (count == W)
+            m[l] = L::loadUnaligned(source);
+        else
+        {
+            alignas(32) float part[W] = {};
+            for (int j = 0; j < count; ++j)
+                part[j] = source[j];
+            m[l] = L::load(part);
+        }
+    }
+    L::transpose(m);
+}
+
 // The FM reader: the read position is the phase plus the ramping depth
 // times the modulator, folded into the cycle.
 template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int reads, int used)
@@ -359,44 +418,44 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
     for (int l = 0; l < W; ++l)
         inverse[l] = 1.0f / s.length[l];
     const V inverseLength = L::load(inverse);
-    forChunks<L>(reads,
-                 [&](int r, auto count)
-                 {
-                     V m[W];
-                     for (int l = 0; l < W; ++l)
+    // The choice is made once for the run, not at every read.
+    const auto run = [&](auto byProduct)
+    {
+        forChunks<L>(reads,
+                     [&](int r, auto count)
                      {
-                         const float* source = s.modulator[l] + from + r;
-                         if (count == W)
-                             m[l] = L::loadUnaligned(source);
-                         else
+                         V m[W]; // m[j]: sample j of every lane's modulator
+                         loadModulators<L>(s, from + r, count, m);
+                         V at[W], values[W];
+                         stepModulatedLanes<L>(p, c, inc, length, at, count);
+                         for (int j = 0; j < count; ++j)
                          {
-                             alignas(32) float part[W] = {};
-                             for (int j = 0; j < count; ++j)
-                                 part[j] = source[j];
-                             m[l] = L::load(part);
+                             d = L::add(d, dstep);
+                             V q = L::add(at[j], L::mul(d, m[j]));
+                             // q - n floor(q / n), as the single reader does it four at a time.
+                             V ratio;
+                             if constexpr (decltype(byProduct)::value)
+                                 ratio = L::mul(q, inverseLength);
+                             else
+                                 ratio = L::div(q, length);
+                             q = L::sub(q, L::mul(length, foldFloor<L>(ratio, one, zero)));
+                             // The single reader's two steps, q < 0 to +0, then q
+                             // not below n to +0, in one mask: q itself (a -0 too)
+                             // where 0 <= q < n, else +0 (also for NaN).
+                             at[j] = L::both(
+                                 q, L::both(L::greaterEqual(q, zero), L::lessThan(q, length)));
                          }
-                     }
-                     L::transpose(m); // m[j]: sample j of every lane's modulator
-                     V at[W], values[W];
-                     stepModulatedLanes<L>(p, c, inc, length, at, count);
-                     for (int j = 0; j < count; ++j)
-                     {
-                         d = L::add(d, dstep);
-                         V q = L::add(at[j], L::mul(d, m[j]));
-                         // q - n floor(q / n), as the single reader does it four at a time.
-                         const V ratio = powersOfTwo ? L::mul(q, inverseLength) : L::div(q, length);
-                         V whole = L::truncate(ratio);
-                         whole = L::sub(whole, L::select(L::greaterThan(whole, ratio), one, zero));
-                         q = L::sub(q, L::mul(length, whole));
-                         q = L::select(L::lessThan(q, zero), zero, q);
-                         at[j] = L::select(L::lessThan(q, length), q, zero);
-                     }
-                     for (int j = 0; j < count; ++j)
-                         values[j] = L::readAt(tables, at[j]);
-                     for (int j = count; j < W; ++j)
-                         values[j] = zero;
-                     storeReads<L>(s, values, count, used, from + r, 1);
-                 });
+                         for (int j = 0; j < count; ++j)
+                             values[j] = L::readAt(tables, at[j]);
+                         for (int j = count; j < W; ++j)
+                             values[j] = zero;
+                         storeReads<L>(s, values, count, used, from + r, 1);
+                     });
+    };
+    if (powersOfTwo)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
     L::store(s.phase, p);
     L::store(s.counter, c);
     L::store(s.depth, d);

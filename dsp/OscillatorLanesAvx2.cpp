@@ -31,6 +31,12 @@ struct Lanes4Avx2 : Lanes4
     // mask ? a : b, by each lane's sign bit: the same as Lanes4::select for
     // the masks the comparisons give (all bits set or none).
     static V select(V mask, V a, V b) { return _mm_blendv_ps(b, a, mask); }
+    // std::floor(a) + 0.0f, as Lanes8::floorPositiveZero.
+    static V floorPositiveZero(V a)
+    {
+        return _mm_add_ps(_mm_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                          _mm_setzero_ps());
+    }
 };
 } // namespace
 

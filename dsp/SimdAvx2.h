@@ -32,6 +32,14 @@ struct Lanes8
     // the masks the comparisons give (all bits set or none).
     static V select(V mask, V a, V b) { return _mm256_blendv_ps(b, a, mask); }
     static V truncate(V a) { return _mm256_cvtepi32_ps(_mm256_cvttps_epi32(a)); }
+    // std::floor(a) + 0.0f: rounded down to a whole number in one
+    // instruction, for every float (NaN and infinities pass through), a -0
+    // given as +0, as the truncation above gives it.
+    static V floorPositiveZero(V a)
+    {
+        return _mm256_add_ps(_mm256_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                             _mm256_setzero_ps());
+    }
     // The lanes' wave tables, one per lane, held for a run of reads.
     struct Tables
     {
@@ -64,6 +72,39 @@ struct Lanes8
     }
     static bool all(V mask) { return _mm256_movemask_ps(mask) == 0xFF; }
     static V both(V a, V b) { return _mm256_and_ps(a, b); }
+    // r[j] = (rows[0][j], rows[1][j], ..., rows[7][j]): eight floats from
+    // each of eight rows, loaded and transposed, as loadUnaligned() of each
+    // row and transpose(). The halves cross over in the loads (a row's
+    // 128-bit half broadcast and blended in), so only the in-lane steps
+    // take shuffles.
+    static void loadTransposed(const float* const* rows, V r[width])
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            r[i] = _mm256_blend_ps(
+                _mm256_loadu_ps(rows[i]),
+                _mm256_broadcast_ps(reinterpret_cast<const __m128*>(rows[i + 4])), 0xF0);
+            r[i + 4] =
+                _mm256_blend_ps(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(rows[i] + 4)),
+                                _mm256_loadu_ps(rows[i + 4]), 0xF0);
+        }
+        transposeHalves(r);
+        transposeHalves(r + 4);
+    }
+
+private:
+    // Each 128-bit half of r[0..3] transposed as a 4 x 4 block.
+    static void transposeHalves(V* r)
+    {
+        const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+        const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+        r[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+        r[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+        r[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        r[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    }
+
+public:
     static void transpose(V r[width])
     {
         const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -169,6 +170,151 @@ TEST_P(LanesTest, LanesRenderEveryOscillatorBitForBitAsAlone)
         ++block;
     }
 }
+
+// The FM lanes fold the read position into the cycle as the single reader's
+// four-at-a-time loop does, for every float the position can take: here the
+// modulator is the position itself (the phase stands still at 0, the depth
+// is exactly 1), running through values that land on the edges of the fold:
+// +-0, denormals, the cycle's ends, whole cycles past the int32 range on
+// either side, the largest floats, infinities and NaNs. The cycle's first
+// two samples are -0, so that a read at -0 and one at +0 differ in their
+// bits; each block starts at a phase of -0, which gives the first read a
+// position of -0 where the modulator is -0.
+namespace
+{
+struct FoldCase
+{
+    const char* name;
+    int cycle;
+};
+
+void PrintTo(const FoldCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct FoldEdgesTest : SimdPathTest<FoldCase>
+{
+};
+
+std::vector<float> foldEdges(float n)
+{
+    const float wrap = 2147483648.0f * n; // whole cycles at 2^31
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    return {-0.0f,
+            0.0f,
+            -tiny,
+            tiny,
+            -1e-40f,
+            0.5f,
+            -0.5f,
+            std::nextafter(n, 0.0f),
+            n,
+            -n,
+            std::nextafter(-n, 0.0f),
+            -(n - 0.25f),
+            3.0f * n + 0.75f,
+            -7.0f * n - 0.125f,
+            16777216.0f * n + n,
+            wrap,
+            -wrap,
+            std::nextafter(wrap, 0.0f),
+            std::nextafter(wrap, inf),
+            std::nextafter(-wrap, 0.0f),
+            std::nextafter(-wrap, -inf),
+            (2147483648.0f - 64.0f) * n,
+            -(2147483648.0f - 64.0f) * n,
+            3e9f * n,
+            -5e9f * n,
+            1e20f,
+            -1e20f,
+            std::numeric_limits<float>::max(),
+            std::numeric_limits<float>::lowest(),
+            inf,
+            -inf,
+            nan,
+            -nan};
+}
+} // namespace
+
+TEST_P(FoldEdgesTest, ModulatedLanesFoldEveryPositionAsAlone)
+{
+    const FoldCase& c = std::get<0>(GetParam());
+    // A base frequency that makes the depth scale (4 x rate / base) 2^16,
+    // so that a depth of 2^-16 is exactly 1 cycle sample per unit.
+    const float base = 4.0f * 44100.0f / 65536.0f;
+    ASSERT_EQ(4.0f * static_cast<float>(gSampleRate) / base, 65536.0f);
+    WaveSlot wave;
+    buildHarmonicWave(wave, c.cycle, base, 7, 2.0, 0.3);
+    wave.levelSamples(0)[0] = -0.0f;
+    wave.levelSamples(0)[1] = -0.0f;
+
+    const std::vector<float> edges = foldEdges(static_cast<float>(c.cycle));
+    const int kCount = 64;
+    // Eight and four: on the AVX2 path both of its kernels.
+    constexpr int kFoldVoices = 12;
+    std::vector<std::unique_ptr<VoiceInputs>> inputs;
+    Oscillator alone[kFoldVoices], lanes[kFoldVoices];
+    Oscillator* batch[kFoldVoices];
+    const VoiceBlockParams* params[kFoldVoices];
+    for (int v = 0; v < kFoldVoices; ++v)
+    {
+        inputs.push_back(std::make_unique<VoiceInputs>());
+        VoiceBlockParams& p = inputs[v]->params;
+        p.frequency = 0.0f; // the phase stands still
+        p.fullRate = 1;
+        p.fmInput = inputs[v]->modulator.data();
+        p.fmDepth = {nullptr, 1.0f / 65536.0f};
+        for (Oscillator* o : {&alone[v], &lanes[v]})
+        {
+            o->start(&wave, OscPhaseReset);
+            o->lastFmDepth = 1.0f; // no ramp from the start
+        }
+        batch[v] = &lanes[v];
+        params[v] = &p;
+    }
+    for (int block = 0; block < 3; ++block)
+    {
+        for (int v = 0; v < kFoldVoices; ++v)
+        {
+            for (int i = 0; i < kOversampling * kCount; ++i)
+                inputs[v]->modulator[i] =
+                    edges[(static_cast<size_t>(v) * 5 + block * 3 + i) % edges.size()];
+            alone[v].phase = lanes[v].phase = -0.0f;
+        }
+        Oscillator::renderLanes(kCount, batch, params, kFoldVoices);
+        for (int v = 0; v < kFoldVoices; ++v)
+        {
+            alone[v].render(kCount, params[v]);
+            SCOPED_TRACE(::testing::Message() << "block " << block << ", voice " << v);
+            for (int i = 0; i < kOversampling * kCount; ++i)
+                ASSERT_EQ(
+                    std::memcmp(&alone[v].output.out[i], &lanes[v].output.out[i], sizeof(float)), 0)
+                    << "position " << inputs[v]->modulator[i] << " read " << lanes[v].output.out[i]
+                    << " in lanes, " << alone[v].output.out[i] << " alone";
+            ASSERT_TRUE(sameState(alone[v], lanes[v]));
+        }
+    }
+}
+
+namespace
+{
+const FoldCase kFoldCases[] = {
+    {"PowerOfTwoCycle", 2048},
+    {"OtherCycle", 1000},
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Readers, FoldEdgesTest,
+                         ::testing::Combine(::testing::ValuesIn(kFoldCases),
+                                            ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+                         [](const auto& info)
+                         {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
+                         });
 
 namespace
 {

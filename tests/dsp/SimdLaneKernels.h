@@ -67,6 +67,12 @@ struct LaneKernels
     int (*maskBits)(const double* mask);
     // narrowFour() of the four lanes loaded from in.
     void (*narrowFour)(const double* in, float* out);
+    // floorPositiveZero() of the lanes loaded from a, where the lane type
+    // has it (null where not).
+    void (*floorPositiveZero)(const float* a, float* out);
+    // loadTransposed() of width rows, stored in order into out (width x
+    // width floats), where the lane type has it (null where not).
+    void (*loadTransposed)(const float* const* rows, float* out);
 };
 
 // The lanes of the AVX2 path; built for AVX2, so call it only where
@@ -210,12 +216,46 @@ template <typename L, typename D> struct LaneKernelsOf
             L::storeUnaligned(rows + i * L::width, r[i]);
     }
     static bool all(const float* mask) { return L::all(L::loadUnaligned(mask)); }
+    static void floorPositiveZero(const float* a, float* out)
+    {
+        if constexpr (requires(V x) { L::floorPositiveZero(x); })
+            L::storeUnaligned(out, L::floorPositiveZero(L::loadUnaligned(a)));
+    }
+
+    static void loadTransposed(const float* const* rows, float* out)
+    {
+        if constexpr (requires(V * r) { L::loadTransposed(rows, r); })
+        {
+            V r[L::width];
+            L::loadTransposed(rows, r);
+            for (int j = 0; j < L::width; ++j)
+                L::storeUnaligned(out + j * L::width, r[j]);
+        }
+    }
 
     static LaneKernels table()
     {
         using Doubles = DoubleLaneKernelsOf<D>;
-        return {L::width, apply,    readAt,         storeEvenSamples,  transpose,
-                all,      D::width, Doubles::apply, Doubles::maskBits, Doubles::narrowFour};
+        constexpr bool hasFloor = requires(V x)
+        {
+            L::floorPositiveZero(x);
+        };
+        constexpr bool hasLoadTransposed = requires(const float* const* rows, V* r)
+        {
+            L::loadTransposed(rows, r);
+        };
+        return {L::width,
+                apply,
+                readAt,
+                storeEvenSamples,
+                transpose,
+                all,
+                D::width,
+                Doubles::apply,
+                Doubles::maskBits,
+                Doubles::narrowFour,
+                hasFloor ? floorPositiveZero : nullptr,
+                hasLoadTransposed ? loadTransposed : nullptr};
     }
 };
 #endif

@@ -587,6 +587,54 @@ TEST_P(LaneWhole, SelectBothAndAllWorkOnWholeLanes)
     }
 }
 
+// The lanes' floor (AVX2 only: SSE2 has no rounding instruction), over the
+// edge values and values on either side of whole numbers, against its
+// scalar meaning.
+TEST_P(LaneWhole, FloorPositiveZeroAsTheScalarFloorPlusZero)
+{
+    if (lanes.floorPositiveZero == nullptr) GTEST_SKIP() << "no floor in these lanes";
+    std::vector<float> v = edgeFloats();
+    for (const float x : {-0.25f, -0.75f, 0.999f, -1e-40f, -1.0f, 8388607.5f, -8388607.5f,
+                          8388608.0f, -16777215.0f, -2147483904.0f, 1e20f, -1e20f})
+        v.push_back(x);
+    const int width = lanes.width;
+    alignas(32) float in[kMostWidth], out[kMostWidth];
+    for (size_t start = 0; start < v.size(); start += width)
+    {
+        for (int l = 0; l < width; ++l)
+            in[l] = v[(start + l) % v.size()];
+        lanes.floorPositiveZero(in, out);
+        for (int l = 0; l < width; ++l)
+            EXPECT_PRED2(sameResult, out[l], std::floor(in[l]) + 0.0f)
+                << "floor(" << in[l] << " [" << hexBits(in[l]) << "]) gave " << out[l] << " ["
+                << hexBits(out[l]) << "]";
+    }
+}
+
+// Rows that start anywhere (not on a vector boundary), far apart, filled
+// with edge values: every row's j-th float lands in lane l of vector j.
+TEST_P(LaneWhole, LoadTransposedTakesEachRowsFloatsIntoOneLane)
+{
+    if (lanes.loadTransposed == nullptr) GTEST_SKIP() << "no transposing load in these lanes";
+    const int width = lanes.width;
+    const std::vector<float>& v = edgeFloats();
+    std::vector<float> memory(64 * kMostWidth + 64);
+    for (size_t i = 0; i < memory.size(); ++i)
+        memory[i] = v[(i * 7) % v.size()];
+    for (int shift = 0; shift < 8; ++shift)
+    {
+        const float* rows[kMostWidth];
+        for (int l = 0; l < width; ++l)
+            rows[l] = memory.data() + 61 * l + shift * (l + 1) % 5 + 3;
+        float out[kMostWidth * kMostWidth];
+        lanes.loadTransposed(rows, out);
+        for (int j = 0; j < width; ++j)
+            for (int l = 0; l < width; ++l)
+                EXPECT_EQ(bitsOf(out[j * width + l]), bitsOf(rows[l][j]))
+                    << "float " << j << " of row " << l << ", shift " << shift;
+    }
+}
+
 TEST_P(LaneWhole, UnalignedMovesKeepEveryBit)
 {
     const std::vector<float>& v = edgeFloats();
