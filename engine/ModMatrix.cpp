@@ -21,20 +21,6 @@ bool readAtControlStepsOnly(ModDestination d)
     }
 }
 
-void ReadList::addOutOfOrder(int sample)
-{
-    if (every()) return;
-    if (count > 0 && at[count - 1] >= sample)
-    {
-        ReadList one;
-        one.count = 1;
-        one.at[0] = static_cast<uint16_t>(sample);
-        unite(one);
-    }
-    else
-        setEvery(); // full
-}
-
 void ReadList::unite(const ReadList& other)
 {
     if (every()) return;
