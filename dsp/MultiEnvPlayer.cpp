@@ -260,26 +260,11 @@ void MultiEnvPlayer::trigger(float startPhase)
 
 namespace
 {
-// The samples a strided render writes: the multiples of stride.
-struct StridedReads
-{
-    int stride;
-    bool dense;
-    // out[i] for the multiples i of stride from begin below end, read from
-    // the table at pos + (i - begin) step.
-    void readIn(const float* points, double pos, double step, int begin, int end, float* out) const
-    {
-        for (int i = begin + (stride - begin % stride) % stride; i < end; i += stride)
-            out[i] = readAt(points, pos + (i - begin) * step);
-    }
-};
-
 // The samples a listed render writes, walked once from the first on.
 struct ListedReads
 {
     const uint16_t* at;
     int count;
-    bool dense = false;
     int next = 0;
     // out[i] for the listed i from begin below end, read from the table at
     // pos + (i - begin) step.
@@ -297,18 +282,20 @@ struct ListedReads
 };
 } // namespace
 
-void MultiEnvPlayer::render(int count, int stride)
+void MultiEnvPlayer::render(int count)
 {
-    renderReading(count, StridedReads{stride, stride <= 1});
+    renderReading(count, nullptr, 0);
 }
 
 void MultiEnvPlayer::render(int count, const uint16_t* reads, int readCount)
 {
-    renderReading(count, ListedReads{reads, readCount});
+    renderReading(count, reads, readCount);
 }
 
-template <class Reads> void MultiEnvPlayer::renderReading(int count, Reads reads)
+void MultiEnvPlayer::renderReading(int count, const uint16_t* readList, int readCount)
 {
+    const bool dense = readList == nullptr;
+    ListedReads reads{readList, readCount};
     const float* points = table;
     if (points == nullptr || count <= 0) return;
     output.grow(count);
@@ -368,7 +355,7 @@ template <class Reads> void MultiEnvPlayer::renderReading(int count, Reads reads
             if (pos >= 0.0 && pos < kLastPoint && step < 1.0)
             {
                 const int run = samplesInside(pos, step, n - i);
-                if (reads.dense)
+                if (dense)
                     readMultiEnvTable(points, pos, step, run, out + written);
                 else
                     reads.readIn(points, pos, step, written, written + run, out);

@@ -34,14 +34,42 @@ constexpr ModDestination kGlidingInto[kSmoothedParams] = {
 // The destinations the oscillators read at their control steps, Pitch
 // first.
 constexpr ModDestination kOscillatorInputs[] = {
-    ModDestination::Pitch,  ModDestination::PitchOsc2, ModDestination::PitchOsc3,
-    ModDestination::FMLevel, ModDestination::Clone1,   ModDestination::Clone2,
+    ModDestination::Pitch,   ModDestination::PitchOsc2, ModDestination::PitchOsc3,
+    ModDestination::FMLevel, ModDestination::Clone1,    ModDestination::Clone2,
     ModDestination::Clone3};
 
 void silence(Oscillator& osc, int n)
 {
     osc.output.grow(kOversampling * n);
     std::memset(osc.output.out, 0, sizeof(float) * kOversampling * n);
+}
+
+// Host samples from on to n (what is left after the kernels' steps of four),
+// one at a time, as the kernels work each: the parts' four samples times
+// gain times pad weight i, summed in part order from 0, then the ring
+// modulation by ringSource (when given) at ringVolume. Built for the
+// baseline and called by the kernels of both paths.
+void mixTail(int from, int n, const Voice::MixPart* parts, int count, const float* ringSource,
+             float ringVolume, float* mix)
+{
+    // A half-rate part's odd samples hold old contents: masked to 0.
+    const Float4 allLanes = lessThan(zero4(), splat(1.0f));
+    const Float4 evenLanes = lessThan(make4(0.0f, 1.0f, 0.0f, 1.0f), splat(0.5f));
+    for (int i = from; i < n; ++i)
+    {
+        Float4 sum = zero4();
+        for (int p = 0; p < count; ++p)
+            sum += select(parts[p].evenOnly ? evenLanes : allLanes,
+                          loadUnaligned(parts[p].samples + 4 * i), zero4()) *
+                   splat(parts[p].gain * parts[p].weight[i]);
+        if (ringSource != nullptr)
+        {
+            const Float4 carrier = loadUnaligned(ringSource + 4 * i) + splat(1.000001f);
+            sum = carrier * (sum + splat(0.00001f)) * splat(ringVolume) +
+                  splat(1.0f - ringVolume) * sum;
+        }
+        storeUnaligned(mix + 4 * i, sum);
+    }
 }
 
 // Host sample i of the mix: the parts' four samples times gain times pad
@@ -96,14 +124,7 @@ void mixPartsOf(int n, const Voice::MixPart* parts, const float* ringSource, flo
         for (int j = 0; j < 4; ++j)
             finish(i + j, sums[j]);
     }
-    for (; i < n; ++i)
-    {
-        Float4 sum = zero4();
-        for (int p = 0; p < Count; ++p)
-            sum += select(keep[p], load(parts[p].samples + 4 * i), zero4()) *
-                   splat(parts[p].gain * parts[p].weight[i]);
-        finish(i, sum);
-    }
+    mixTail(i, n, parts, Count, ringSource, ringVolume, mix);
 }
 void mixPartsAvx2(int n, const Voice::MixPart* parts, int count, const float* ringSource,
                   float ringVolume, float* mix);
@@ -267,8 +288,7 @@ const ReadList* Voice::readsOf(ModDestination d, int n)
     }
 }
 
-const ReadList& Voice::sourceReads(const SynthEngine& e, ModSource source, int n,
-                                   ReadList& scratch)
+const ReadList& Voice::sourceReads(const SynthEngine& e, ModSource source, int n, ReadList& scratch)
 {
     const ReadList* first = nullptr;
     scratch.clear();
@@ -512,35 +532,6 @@ inline __m256 ringModulatedAvx2(__m256 sum, const float* ringSource, int at, __m
         _mm256_mul_ps(dry, sum));
 }
 
-// Host samples from on to n (fewer than four), one at a time.
-template <int Count>
-void mixTailAvx2(int from, int n, const Voice::MixPart* parts, const float* ringSource,
-                 float ringVolume, float* mix)
-{
-    const __m128 allLanes = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    const __m128 evenLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
-    for (int i = from; i < n; ++i)
-    {
-        __m128 sum = _mm_setzero_ps();
-        for (int p = 0; p < Count; ++p)
-        {
-            const __m128 keep = parts[p].evenOnly ? evenLanes : allLanes;
-            const __m128 samples = _mm_and_ps(keep, _mm_loadu_ps(parts[p].samples + 4 * i));
-            sum = _mm_add_ps(sum,
-                             _mm_mul_ps(samples, _mm_set1_ps(parts[p].gain * parts[p].weight[i])));
-        }
-        if (ringSource != nullptr)
-        {
-            const __m128 carrier =
-                _mm_add_ps(_mm_loadu_ps(ringSource + 4 * i), _mm_set1_ps(1.000001f));
-            sum = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(carrier, _mm_add_ps(sum, _mm_set1_ps(0.00001f))),
-                                        _mm_set1_ps(ringVolume)),
-                             _mm_mul_ps(_mm_set1_ps(1.0f - ringVolume), sum));
-        }
-        _mm_storeu_ps(mix + 4 * i, sum);
-    }
-}
-
 // Four host samples a step in two vectors. The four gain-weight products of
 // a part in one product over both halves, each half then spreads weight i
 // (first vector) and i + 2 (second) or i + 1 and i + 3 over its lanes; with
@@ -597,7 +588,7 @@ void mixWholeAvx2(int n, const Voice::MixPart* parts, const float* ringSource, f
         _mm256_storeu_ps(mix + 4 * i + 8,
                          ringModulatedAvx2<Ring>(second, ringSource, 4 * i + 8, volume, dry));
     }
-    mixTailAvx2<Count>(i, n, parts, ringSource, ringVolume, mix);
+    mixTail(i, n, parts, Count, ringSource, ringVolume, mix);
 }
 
 // Every part at half rate, no ring modulation: only the even samples are
@@ -641,7 +632,7 @@ template <int Count, bool Held> void mixEvenAvx2(int n, const Voice::MixPart* pa
         _mm256_storeu_ps(mix + 4 * i, _mm256_unpacklo_ps(sum, zero));
         _mm256_storeu_ps(mix + 4 * i + 8, _mm256_unpackhi_ps(sum, zero));
     }
-    mixTailAvx2<Count>(i, n, parts, nullptr, 0.0f, mix);
+    mixTail(i, n, parts, Count, nullptr, 0.0f, mix);
 }
 
 template <int Count>
