@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 // The vectors below pass by value only between inline functions of this
 // unnamed namespace, always inlined: no call ever takes the ABI the
@@ -483,17 +482,6 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
                     o.takeLevel(memoSpeed[l]);
                     levelSpeed[l] = o.levelSpeed;
                     table[l] = tableOfLevel0[l] + o.level * levelStride[l];
-                }
-            // The inputs the next steps read, at this sample: fetched now,
-            // so that they are at hand a stretch later (the modulation
-            // buffers are written long before the oscillators run).
-            const int next = at / kOversampling;
-            for (int l = 0; l < used; ++l)
-                if ((steps >> l & 1) != 0)
-                {
-                    const VoiceBlockParams& p = *params[l];
-                    for (const float* buffer : {p.pitchMod, p.oscPitchMod, p.clone.mod, p.fmDepth.mod})
-                        if (buffer != nullptr) __builtin_prefetch(buffer + next);
                 }
         }
 
