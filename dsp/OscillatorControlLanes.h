@@ -98,7 +98,7 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     Field<int32_t> cycle, pitched, synced;
     // The oscillators' memos.
     Field<float> pitchX, pitchValue, cloneX, cloneValue, masterX, masterValue;
-    Field<double> memoFrequency, memoSpeed, levelSpeed;
+    Field<double> memoFrequency, memoSpeed;
     Field<float> memoBase, memoIncrement;
     Field<int32_t> memoCycle, memoRate;
     Field<int32_t> syncUsable, syncRate;
@@ -152,7 +152,6 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             masterValue[l] = o.masterExp2.value;
             memoFrequency[l] = o.memoFrequency;
             memoSpeed[l] = o.memoSpeed;
-            levelSpeed[l] = o.levelSpeed;
             memoBase[l] = o.memoBase;
             memoIncrement[l] = o.memoIncrement;
             memoCycle[l] = o.memoCycle;
@@ -472,15 +471,11 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         if (steps != 0)
         {
             step(stepping, gSampleRate);
-            // Oscillator::takeLevel, where the speed moved.
-            const I newLevel = stepping & __builtin_convertvector(
-                                              memoSpeed.template get<D>() != levelSpeed.template get<D>(), I);
             for (int l = 0; l < used; ++l)
-                if (newLevel[l] != 0)
+                if ((steps >> l & 1) != 0)
                 {
                     Oscillator& o = *osc[l];
                     o.takeLevel(memoSpeed[l]);
-                    levelSpeed[l] = o.levelSpeed;
                     table[l] = tableOfLevel0[l] + o.level * levelStride[l];
                 }
         }
