@@ -204,9 +204,15 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             o.memoIncrement = memoIncrement[l];
             o.memoCycle = memoCycle[l];
             o.memoRate = memoRate[l];
-            o.syncMemo = {syncUsable[l] != 0,    syncIncrement[l],    syncCloneIncrement[l],
-                          syncCloneRatio[l],     syncMasterFrequency[l], syncMasterFactor[l],
-                          syncRate[l],           period[l],           clonePeriod[l]};
+            o.syncMemo = {syncUsable[l] != 0,
+                          syncIncrement[l],
+                          syncCloneIncrement[l],
+                          syncCloneRatio[l],
+                          syncMasterFrequency[l],
+                          syncMasterFactor[l],
+                          syncRate[l],
+                          period[l],
+                          clonePeriod[l]};
             o.increment = increment[l];
             o.cloneIncrement = cloneIncrement[l];
             o.syncPeriod = syncPeriod[l];
@@ -348,19 +354,18 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         const F base = baseFrequency.template get<F>();
         const I n = cycle.template get<I>();
         const I moved =
-            stepping &
-            (__builtin_convertvector(played != memoFrequency.template get<D>(), I) |
-             (base != memoBase.template get<F>()) | (n != memoCycle.template get<I>()) |
-             (rates != memoRate.template get<I>()));
+            stepping & (__builtin_convertvector(played != memoFrequency.template get<D>(), I) |
+                        (base != memoBase.template get<F>()) | (n != memoCycle.template get<I>()) |
+                        (rates != memoRate.template get<I>()));
         F increments = memoIncrement.template get<F>();
         if (any(moved))
         {
             // readIncrementFor: the float product of rate and base, then in double.
             const F fresh = limitIncrement(
-                __builtin_convertvector(played * kWaveStatedRate /
-                                            __builtin_convertvector(
-                                                __builtin_convertvector(rates, F) * base, D),
-                                        F),
+                __builtin_convertvector(
+                    played * kWaveStatedRate /
+                        __builtin_convertvector(__builtin_convertvector(rates, F) * base, D),
+                    F),
                 n);
             const D speed = played / __builtin_convertvector(base, D);
             increments = select(moved, fresh, increments);
@@ -385,12 +390,12 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
 
         // The sync periods, and the counters rescaled to them.
         const F masterFrequency = syncFrequency.template get<F>();
-        const I same = syncUsable.template get<I>() & (increments == syncIncrement.template get<F>()) &
-                       (cloneIncrements == syncCloneIncrement.template get<F>()) &
-                       (ratio == syncCloneRatio.template get<F>()) &
-                       (masterFrequency == syncMasterFrequency.template get<F>()) &
-                       (master == syncMasterFactor.template get<F>()) &
-                       (rates == syncRate.template get<I>());
+        const I same =
+            syncUsable.template get<I>() & (increments == syncIncrement.template get<F>()) &
+            (cloneIncrements == syncCloneIncrement.template get<F>()) &
+            (ratio == syncCloneRatio.template get<F>()) &
+            (masterFrequency == syncMasterFrequency.template get<F>()) &
+            (master == syncMasterFactor.template get<F>()) & (rates == syncRate.template get<I>());
         const I renew = sync & ~same;
         F periods = period.template get<F>(), clonePeriods = clonePeriod.template get<F>();
         if (any(renew))
@@ -416,7 +421,8 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
                                   syncUsable.template get<I>()));
         }
 
-        const F before = syncPeriod.template get<F>(), cloneBefore = cloneSyncPeriod.template get<F>();
+        const F before = syncPeriod.template get<F>(),
+                cloneBefore = cloneSyncPeriod.template get<F>();
         const I rescale = sync & (before != -1.0f);
         const I keep = (periods == before) & isFiniteNonZero(before);
         const I cloneKeep = (clonePeriods == cloneBefore) & isFiniteNonZero(cloneBefore);
@@ -426,8 +432,8 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             const F counters = syncCounter.template get<F>();
             const F cloneCounters = cloneSyncCounter.template get<F>();
             syncCounter.set(select(rescaled, counters * (periods / before), counters));
-            cloneSyncCounter.set(select(
-                cloneRescaled, cloneCounters * (clonePeriods / cloneBefore), cloneCounters));
+            cloneSyncCounter.set(
+                select(cloneRescaled, cloneCounters * (clonePeriods / cloneBefore), cloneCounters));
         }
         syncPeriod.set(select(sync, periods, before));
         cloneSyncPeriod.set(select(sync, clonePeriods, cloneBefore));
@@ -463,7 +469,8 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         const I stretch = select(stepping, select(counts > 0, counts, zeroI), left);
         length.set(select(begins, stretch, length.template get<I>()));
         start.set(select(begins, zeroI + at, start.template get<I>()));
-        countdown.set(select(begins, select(stepping, zeroI + kControlPeriod, counts - left), counts));
+        countdown.set(
+            select(begins, select(stepping, zeroI + kControlPeriod, counts - left), counts));
 
         int steps = 0;
         for (int l = 0; l < W; ++l)
@@ -483,8 +490,9 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         // The depth target at the step's host sample, and its ramp.
         const F depth =
             anyDepthMod
-                ? lanes<F>([&](int l)
-                           { return depthValue[l] + Oscillator::sampleOf(depthMod[l], modIndex[l]); })
+                ? lanes<F>(
+                      [&](int l)
+                      { return depthValue[l] + Oscillator::sampleOf(depthMod[l], modIndex[l]); })
                 : depthValue.template get<F>() + 0.0f; // as inputAt adds
         const F target = depth * depthScale.template get<F>();
         depthTarget.set(select(begins, target, depthTarget.template get<F>()));
