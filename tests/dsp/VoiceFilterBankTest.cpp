@@ -587,8 +587,8 @@ TEST_F(FilterBank, VoicesOfABatchGivenUpAreNotHeardInTheNext)
 {
     Output out{std::vector<float>(4 * kBlock), std::vector<float>(4 * kBlock)};
     std::vector<VoiceFilterState> states(3);
-    const auto add = [&](const std::vector<float>& x, const std::vector<float>& amp,
-                         VoiceFilterState& s)
+    const auto add =
+        [&](const std::vector<float>& x, const std::vector<float>& amp, VoiceFilterState& s)
     {
         bank.addVoice(kBlock, x.data(), &s, {nullptr, 0.5f}, {nullptr, 0.5f}, {nullptr, 0.5f},
                       {nullptr, 0.5f}, {nullptr, 0.0f}, {nullptr, 0.5f}, amp.data(),
