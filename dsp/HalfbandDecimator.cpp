@@ -98,50 +98,6 @@ void HalfbandDecimator::process(int count, float* first, float* second)
     carry.data[1] = previousB[1];
 }
 
-namespace
-{
-// One decimator's two stages and the last pair's branch B, in registers.
-struct Chain
-{
-    Float4 coef0, coef1, x0, y0, x1, y1, last, gain;
-
-    explicit Chain(const HalfbandDecimator& d)
-        : coef0(load(d.stages[0].coef.data)), coef1(load(d.stages[1].coef.data)),
-          x0(load(d.stages[0].x1.data)), y0(load(d.stages[0].y1.data)),
-          x1(load(d.stages[1].x1.data)), y1(load(d.stages[1].y1.data)),
-          // Lanes 2, 3 hold branch B of the frame before.
-          last{_mm_movelh_ps(_mm_setzero_ps(), _mm_load_ps(d.carry.data))}, gain(load(d.gain.data))
-    {
-    }
-
-    void keep(HalfbandDecimator& d) const
-    {
-        store(d.stages[0].x1.data, x0);
-        store(d.stages[0].y1.data, y0);
-        store(d.stages[1].x1.data, x1);
-        store(d.stages[1].y1.data, y1);
-        const Float4 carry = {_mm_movehl_ps(last.v, last.v)};
-        d.carry.data[0] = lane(carry, 0);
-        d.carry.data[1] = lane(carry, 1);
-    }
-
-    // One pair of frames through runStages' sections; lanes 0, 1 of the
-    // result are the output frame, (A(2j) + B(2j - 1)) / 2.
-    Float4 run(Float4 x)
-    {
-        const Float4 u = (x - y0) * coef0 + x0;
-        x0 = x;
-        y0 = u;
-        const Float4 y = (u - y1) * coef1 + x1;
-        x1 = u;
-        y1 = y;
-        const Float4 out = (y + Float4{_mm_movehl_ps(last.v, last.v)}) * gain;
-        last = y;
-        return out;
-    }
-};
-} // namespace
-
 void HalfbandDecimator::processTwice(HalfbandDecimator& first, HalfbandDecimator& second, int count,
                                      float* a, float* b)
 {
@@ -151,20 +107,14 @@ void HalfbandDecimator::processTwice(HalfbandDecimator& first, HalfbandDecimator
         second.process(count / 2, a, b);
         return;
     }
-    Chain high(first), low(second);
+    Twice stream(first, second);
     for (int j = 0; j < count / 4; ++j)
     {
-        const Float4 fromA = loadUnaligned(a + 4 * j), fromB = loadUnaligned(b + 4 * j);
-        // Frames 4j, 4j + 1 and 4j + 2, 4j + 3 as pairs of the first decimator,
-        // their two outputs a pair of the second.
-        const Float4 even = high.run({_mm_unpacklo_ps(fromA.v, fromB.v)});
-        const Float4 odd = high.run({_mm_unpackhi_ps(fromA.v, fromB.v)});
-        const Float4 out = low.run({_mm_movelh_ps(even.v, odd.v)});
+        const Float4 out = stream.next(a, b, j);
         a[j] = lane(out, 0);
         b[j] = lane(out, 1);
     }
-    high.keep(first);
-    low.keep(second);
+    stream.keep(first, second);
 }
 
 void HalfbandDecimator::clear()

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "dsp/Buffers.h"
+#include "dsp/Simd.h"
 
 // Largest frame count one call takes (the work buffer holds this many).
 constexpr int kHalfbandMaxFrames = 1028;
@@ -46,4 +47,82 @@ struct HalfbandDecimator
                              float* a, float* b);
     // Forgets the signal so far: the next call starts as after construction.
     void clear();
+
+    class Chain;
+    class Twice;
+};
+
+// One decimator's two stages and the last pair's branch B, in registers
+// while a run of frames goes through them.
+class HalfbandDecimator::Chain
+{
+public:
+    explicit Chain(const HalfbandDecimator& d)
+        : coef0(load(d.stages[0].coef.data)), coef1(load(d.stages[1].coef.data)),
+          x0(load(d.stages[0].x1.data)), y0(load(d.stages[0].y1.data)),
+          x1(load(d.stages[1].x1.data)), y1(load(d.stages[1].y1.data)),
+          // Lanes 2, 3 hold branch B of the frame before.
+          last{_mm_movelh_ps(_mm_setzero_ps(), _mm_load_ps(d.carry.data))}, gain(load(d.gain.data))
+    {
+    }
+
+    void keep(HalfbandDecimator& d) const
+    {
+        store(d.stages[0].x1.data, x0);
+        store(d.stages[0].y1.data, y0);
+        store(d.stages[1].x1.data, x1);
+        store(d.stages[1].y1.data, y1);
+        const Float4 carry = {_mm_movehl_ps(last.v, last.v)};
+        d.carry.data[0] = lane(carry, 0);
+        d.carry.data[1] = lane(carry, 1);
+    }
+
+    // One pair of frames through the two allpass sections; lanes 0, 1 of
+    // the result are the output frame, (A(2j) + B(2j - 1)) / 2.
+    Float4 run(Float4 x)
+    {
+        const Float4 u = (x - y0) * coef0 + x0;
+        x0 = x;
+        y0 = u;
+        const Float4 y = (u - y1) * coef1 + x1;
+        x1 = u;
+        y1 = y;
+        const Float4 out = (y + Float4{_mm_movehl_ps(last.v, last.v)}) * gain;
+        last = y;
+        return out;
+    }
+
+private:
+    Float4 coef0, coef1, x0, y0, x1, y1, last, gain;
+};
+
+// processTwice's pass as a stream, for a caller that runs other work in
+// the same loop: frame j of the output from frames 4j .. 4j + 3 of the input,
+// j = 0, 1, ... in order. The decimators take their state back on keep().
+class HalfbandDecimator::Twice
+{
+public:
+    Twice(const HalfbandDecimator& first, const HalfbandDecimator& second)
+        : high(first), low(second)
+    {
+    }
+    void keep(HalfbandDecimator& first, HalfbandDecimator& second) const
+    {
+        high.keep(first);
+        low.keep(second);
+    }
+
+    // Output frame j of a and b in lanes 0 and 1.
+    Float4 next(const float* a, const float* b, int j)
+    {
+        const Float4 fromA = loadUnaligned(a + 4 * j), fromB = loadUnaligned(b + 4 * j);
+        // Frames 4j, 4j + 1 and 4j + 2, 4j + 3 as pairs of the first decimator,
+        // their two outputs a pair of the second.
+        const Float4 even = high.run({_mm_unpacklo_ps(fromA.v, fromB.v)});
+        const Float4 odd = high.run({_mm_unpackhi_ps(fromA.v, fromB.v)});
+        return low.run({_mm_movelh_ps(even.v, odd.v)});
+    }
+
+private:
+    Chain high, low;
 };

@@ -162,19 +162,35 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
     }
 
     if (voiceRan)
+        silentSamples = 0;
+    else
+        silentSamples = silentSamples > INT_MAX - n ? INT_MAX : silentSamples + n;
+
+    // The first mix buffer is host output 1, the second host output 0.
+    bool phased = false;
+    if (voiceRan && phaserRuns())
+    {
+        // The phaser in the decimators' loop: both are chains of
+        // recursions that leave the machine mostly idle, and side by side
+        // they overlap.
+        const float* sweeps[2];
+        preparePhaser(n, usedDest, sweeps);
+        // The reverb's ring cells come into the caches meanwhile.
+        const void* reverbLines[kReverbPrefetchLines];
+        const int reverbLineCount = reverbOnOff ? reverb.cacheLinesAhead(n, reverbLines) : 0;
+        FX_Phaser::processPairDecimated(phaser[1], phaser[0], decimator[0], decimator[1], n, mix0,
+                                        mix1, out1, out0, sweeps[1], sweeps[0], phaserAmount,
+                                        reverbLines, reverbLineCount);
+        phased = true;
+    }
+    else if (voiceRan)
     {
         HalfbandDecimator::processTwice(decimator[0], decimator[1], kOversampling * n, mix0, mix1);
-        // The first mix buffer is host output 1, the second host output 0.
         std::memcpy(out1, mix0, sizeof(float) * n);
         std::memcpy(out0, mix1, sizeof(float) * n);
     }
 
     if (!vectorRecordArmed && !someoneRecording) vectorRecordOn = 0;
-
-    if (voiceRan)
-        silentSamples = 0;
-    else
-        silentSamples = silentSamples > INT_MAX - n ? INT_MAX : silentSamples + n;
 
     if (multiEnv1Free && usedDest[modIndex(ModDestination::Multi1Speed)])
         multiEnv1.setLength(
@@ -185,7 +201,7 @@ void SynthEngine::renderSubBlock(int n, float* out0, float* out1, const uint8_t*
             std::exp2(-4.0f * modBuffers[modIndex(ModDestination::Multi2Speed)].out[0]) *
             multiEnv2Length);
 
-    runEffects(n, out0, out1, usedDest);
+    runEffects(n, out0, out1, usedDest, phased);
 }
 
 void SynthEngine::clearVoicePath()
@@ -200,15 +216,15 @@ void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* 
                                float* mix1)
 {
     // The envelopes of all voices at once, side by side in lanes.
-    uint8_t usedSource[kNumModSources];
-    Voice::sourcesInUse(*this, usedSource);
+    VoiceControlPlan plan;
+    Voice::planControl(*this, plan);
     Envelope* envelopes[3 * kNumVoices];
     int playing = 0;
     for (int k = 0; k < count; ++k)
-        playing += sounding[k]->envelopesToRender(envelopes + playing, usedSource);
+        playing += sounding[k]->envelopesToRender(envelopes + playing, plan.usedSource);
     Envelope::renderLanes(envelopes, playing, n);
     for (int k = 0; k < count; ++k)
-        sounding[k]->beginRender(n);
+        sounding[k]->beginRender(n, plan);
     // The oscillators of all voices at once, side by side in vector lanes.
     const auto renderOscillators = [&](const int* which, int oscillators)
     {
@@ -227,6 +243,12 @@ void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* 
     renderOscillators(Voice::kOscillatorsFirst,
                       static_cast<int>(std::size(Voice::kOscillatorsFirst)));
     renderOscillators(&Voice::kOscillatorLast, 1);
+    // The mixes from the last voice back: its oscillators ran last, so their
+    // outputs are the likeliest still in the cache, and every mix read
+    // brings in the next voice's rather than pushing it out. The filter
+    // bank then takes the voices in order.
+    for (int k = count - 1; k >= 0; --k)
+        sounding[k]->mixOscillators(n);
     for (int k = 0; k < count; ++k)
         sounding[k]->finishRender(n, mix0, mix1);
     // The engine's own readers of destinations (the free MultiEnvs' speed,
@@ -243,32 +265,42 @@ void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* 
             }
 }
 
-void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* usedDest)
+bool SynthEngine::phaserRuns() const
 {
-    if (phaserOnOff && silentSamples < kPhaserSilenceLimit)
+    return phaserOnOff && silentSamples < kPhaserSilenceLimit;
+}
+
+void SynthEngine::preparePhaser(int n, const uint8_t* usedDest, const float* (&sweeps)[2])
+{
+    for (MultiEnvPlayer& lfo : phaserLfo)
     {
-        for (MultiEnvPlayer& lfo : phaserLfo)
-        {
-            lfo.setRate(kLfoTopRateHz * phaserRate);
-            lfo.render(n);
-        }
-        const float nyquist = static_cast<float>(gSampleRate) / 2.0f;
-        for (FX_Phaser& p : phaser)
-        {
-            p.minW = kPhaserBaseHz * phaserFreq / nyquist;
-            p.maxW = (kPhaserBaseHz * phaserFreq + kPhaserSweepHz * phaserMod) / nyquist;
-            p.feedback = kFeedbackLimit * phaserFeedback;
-        }
-        if (usedDest[modIndex(ModDestination::PhaserFreq)])
-        {
-            const float* sweep = modBuffers[modIndex(ModDestination::PhaserFreq)].out;
-            FX_Phaser::processPair(phaser[0], phaser[1], out0, out1, n, sweep, sweep, phaserAmount);
-        }
-        else
-        {
-            FX_Phaser::processPair(phaser[0], phaser[1], out0, out1, n, phaserLfo[0].output.out,
-                                   phaserLfo[1].output.out, phaserAmount);
-        }
+        lfo.setRate(kLfoTopRateHz * phaserRate);
+        lfo.render(n);
+    }
+    const float nyquist = static_cast<float>(gSampleRate) / 2.0f;
+    for (FX_Phaser& p : phaser)
+    {
+        p.minW = kPhaserBaseHz * phaserFreq / nyquist;
+        p.maxW = (kPhaserBaseHz * phaserFreq + kPhaserSweepHz * phaserMod) / nyquist;
+        p.feedback = kFeedbackLimit * phaserFeedback;
+    }
+    if (usedDest[modIndex(ModDestination::PhaserFreq)])
+        sweeps[0] = sweeps[1] = modBuffers[modIndex(ModDestination::PhaserFreq)].out;
+    else
+    {
+        sweeps[0] = phaserLfo[0].output.out;
+        sweeps[1] = phaserLfo[1].output.out;
+    }
+}
+
+void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* usedDest, bool phased)
+{
+    if (!phased && phaserRuns())
+    {
+        const float* sweeps[2];
+        preparePhaser(n, usedDest, sweeps);
+        FX_Phaser::processPair(phaser[0], phaser[1], out0, out1, n, sweeps[0], sweeps[1],
+                               phaserAmount);
     }
 
     if (chorusOnOff && static_cast<int64_t>(silentSamples) < 2 * static_cast<int64_t>(gSampleRate))

@@ -354,7 +354,14 @@ private:
     // The sounding voices' render: their control work, each oscillator of
     // all of them side by side, then their mixes in voice order.
     void renderVoices(int n, Voice* const* sounding, int count, float* mix0, float* mix1);
-    void runEffects(int n, float* out0, float* out1, const uint8_t* usedDest);
+    // The effect chain on the host outputs; phased: the phaser already ran
+    // (with the decimation, see decimateAndPhase).
+    void runEffects(int n, float* out0, float* out1, const uint8_t* usedDest, bool phased);
+    // Whether the phaser runs on this sub-block.
+    bool phaserRuns() const;
+    // The phaser's LFOs and settings for n samples; its two sweeps (output
+    // 0's, output 1's) into sweeps.
+    void preparePhaser(int n, const uint8_t* usedDest, const float* (&sweeps)[2]);
     // The echo of both outputs; runs only while the echoes still sound.
     void runDelay(int n, float* out0, float* out1);
 };

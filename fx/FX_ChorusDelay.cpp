@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -44,6 +45,17 @@ int floorIndex(float x)
 float flushDenormal(float v)
 {
     return std::fpclassify(v) == FP_SUBNORMAL ? 0.0f : v;
+}
+
+// flushDenormal on four lanes: a lane whose magnitude lies below the
+// smallest normal value and is not zero becomes +0; not-a-number stays.
+Float4 flushDenormal4(Float4 v)
+{
+    const __m128 magnitude = _mm_and_ps(v.v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    const __m128 subnormal =
+        _mm_and_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::min())),
+                   _mm_cmpneq_ps(magnitude, _mm_setzero_ps()));
+    return {_mm_andnot_ps(subnormal, v.v)};
 }
 } // namespace
 
@@ -181,7 +193,32 @@ bool ringInSweeps(const ChorusPlan& plan, int m, float* cells, int n, const floa
         out[i] = (1.0f - mix) * in[i] + mix * readAt(plan, i, cells, n);
 
     alignas(16) float values[kSweepMostPassed * kPlanSamples + 4];
-    for (int i = 0, at = 0; i < m; at += plan.passed[i], ++i)
+    int i0 = 0, at0 = 0;
+    // Four samples at a time where none of them crosses the ring's end:
+    // their four additions side by side, then each sample's four values
+    // (a transposed row) into the run in order, as the loop below puts them.
+    for (; i0 + 4 <= m; i0 += 4)
+    {
+        const int32_t* first = plan.first + i0;
+        const int32_t* passed = plan.passed + i0;
+        if (first[0] + passed[0] > n || first[1] + passed[1] > n || first[2] + passed[2] > n ||
+            first[3] + passed[3] > n)
+            break;
+        const Float4 d = flushDenormal4(load(plan.d + i0)), e = flushDenormal4(load(plan.e + i0));
+        Float4 rows[4];
+        rows[0] = load(plan.v + i0);
+        rows[1] = rows[0] + d;
+        const Float4 d1 = d + e;
+        rows[2] = rows[1] + d1;
+        rows[3] = rows[2] + (d1 + e);
+        transpose4(rows);
+        for (int k = 0; k < 4; ++k)
+        {
+            storeUnaligned(values + at0, rows[k]);
+            at0 += passed[k];
+        }
+    }
+    for (int i = i0, at = at0; i < m; at += plan.passed[i], ++i)
     {
         float v = plan.v[i];
         float d = flushDenormal(plan.d[i]), e = flushDenormal(plan.e[i]);

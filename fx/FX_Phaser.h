@@ -4,6 +4,8 @@
 // signal; the wet signal is added to the dry one.
 #pragma once
 
+struct HalfbandDecimator;
+
 constexpr int kPhaserStages = 10;
 
 class FX_Phaser
@@ -22,4 +24,17 @@ public:
     // stages overlap.
     static void processPair(FX_Phaser& a, FX_Phaser& b, float* first, float* second, int count,
                             const float* firstMod, const float* secondMod, float mix);
+    // HalfbandDecimator::processTwice(high, low, 4 * count, a, b), its output
+    // frames into outA and outB (not back into a and b), and then
+    // processPair(forA, forB, outA, outB, count, modA, modB, mix), exactly,
+    // in one loop: the decimators' chains and the phasers' overlap. Falls
+    // back to the calls one after the other where processTwice would. The
+    // loop leaves the machine time to fetch memory that later work needs:
+    // the prefetchCount cache lines at prefetch[0 ..] are asked for, spread
+    // over the samples (none in the fall-back).
+    static void processPairDecimated(FX_Phaser& forA, FX_Phaser& forB, HalfbandDecimator& high,
+                                     HalfbandDecimator& low, int count, float* a, float* b,
+                                     float* outA, float* outB, const float* modA, const float* modB,
+                                     float mix, const void* const* prefetch = nullptr,
+                                     int prefetchCount = 0);
 };

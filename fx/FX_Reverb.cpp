@@ -239,6 +239,28 @@ void FX_Reverb::process(float* first, float* second, int n, float wet, float dry
     }
 }
 
+int FX_Reverb::cacheLinesAhead(int n, const void** out) const
+{
+    constexpr int kCellsPerCacheLine = 16; // 64-byte lines
+    n = std::clamp(n, 0, kReverbPiece);
+    int count = 0;
+    auto region = [&](const float* ring, int from, int cells)
+    {
+        const int first = from & kReverbRingMask & ~(kCellsPerCacheLine - 1);
+        for (int i = 0; i < cells + (from & (kCellsPerCacheLine - 1)); i += kCellsPerCacheLine)
+            out[count++] = ring + ((first + i) & kReverbRingMask);
+    };
+    for (const FX_ReverbLine& line : lines)
+    {
+        // Where a modulated read's offset stands; it drifts by less than a
+        // cell over a block, and a line missed is only a slower read.
+        const int drift = line.modulated ? line.modOffset >> 16 : 0;
+        region(line.ring.data, line.write - line.length + drift, n + 1);
+        region(line.ring.data, line.write, n);
+    }
+    return count;
+}
+
 int FX_Reverb::vectorPieceLength(int count) const
 {
     // Sample i of the piece reads line cells back to length - 1 - (offset >> 16)

@@ -25,6 +25,9 @@ constexpr int kReverbRingStorage = 40000;
 constexpr int kReverbRingMask = 32767; // the ring is the first 32768 floats
 constexpr int kReverbPiece = 256;      // samples whose line outputs are kept for the mix
 constexpr int kReverbRowStride = kReverbPiece + 8; // floats per line in lineRows
+// Most cache lines cacheLinesAhead gives: a read and a write region of each
+// line, a piece of cells and one more cell long, 16 cells to a 64-byte line.
+constexpr int kReverbPrefetchLines = kReverbLines * 2 * ((kReverbPiece + 1) / 16 + 2);
 
 class FX_ReverbLine
 {
@@ -78,6 +81,11 @@ public:
     void retune();
     // In place on n samples of both buffers.
     void process(float* first, float* second, int n, float wet, float dry);
+    // The cache lines of the ring cells that the next n samples read and
+    // write (the writes land on cells last touched a whole ring ago), one
+    // address in each, into lines (room for kReverbPrefetchLines); returns
+    // how many. An owner can have them fetched while other work runs.
+    int cacheLinesAhead(int n, const void** lines) const;
 
 private:
     // The longest vector piece of at most count samples: a multiple of four
