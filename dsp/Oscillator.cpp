@@ -314,7 +314,8 @@ void Oscillator::controlStep(const VoiceBlockParams* params, int modIndex, float
         {
             const float masterFrequency = params->syncFrequency * masterFactor;
             m.period = syncPeriodFor(increment, gSampleRate, masterFrequency);
-            m.clonePeriod = syncPeriodFor(cloneIncrement, gSampleRate, masterFrequency * cloneRatio);
+            m.clonePeriod =
+                syncPeriodFor(cloneIncrement, gSampleRate, masterFrequency * cloneRatio);
             m.increment = increment;
             m.cloneIncrement = cloneIncrement;
             m.cloneRatio = cloneRatio;

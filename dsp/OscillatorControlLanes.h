@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 // The vectors below pass by value only between inline functions of this
 // unnamed namespace, always inlined: no call ever takes the ABI the
@@ -99,7 +98,7 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     Field<int32_t> cycle, pitched, synced;
     // The oscillators' memos.
     Field<float> pitchX, pitchValue, cloneX, cloneValue, masterX, masterValue;
-    Field<double> memoFrequency, memoSpeed, levelSpeed;
+    Field<double> memoFrequency, memoSpeed;
     Field<float> memoBase, memoIncrement;
     Field<int32_t> memoCycle, memoRate;
     Field<int32_t> syncUsable, syncRate;
@@ -153,7 +152,6 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             masterValue[l] = o.masterExp2.value;
             memoFrequency[l] = o.memoFrequency;
             memoSpeed[l] = o.memoSpeed;
-            levelSpeed[l] = o.levelSpeed;
             memoBase[l] = o.memoBase;
             memoIncrement[l] = o.memoIncrement;
             memoCycle[l] = o.memoCycle;
@@ -206,9 +204,15 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             o.memoIncrement = memoIncrement[l];
             o.memoCycle = memoCycle[l];
             o.memoRate = memoRate[l];
-            o.syncMemo = {syncUsable[l] != 0,    syncIncrement[l],    syncCloneIncrement[l],
-                          syncCloneRatio[l],     syncMasterFrequency[l], syncMasterFactor[l],
-                          syncRate[l],           period[l],           clonePeriod[l]};
+            o.syncMemo = {syncUsable[l] != 0,
+                          syncIncrement[l],
+                          syncCloneIncrement[l],
+                          syncCloneRatio[l],
+                          syncMasterFrequency[l],
+                          syncMasterFactor[l],
+                          syncRate[l],
+                          period[l],
+                          clonePeriod[l]};
             o.increment = increment[l];
             o.cloneIncrement = cloneIncrement[l];
             o.syncPeriod = syncPeriod[l];
@@ -350,19 +354,18 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         const F base = baseFrequency.template get<F>();
         const I n = cycle.template get<I>();
         const I moved =
-            stepping &
-            (__builtin_convertvector(played != memoFrequency.template get<D>(), I) |
-             (base != memoBase.template get<F>()) | (n != memoCycle.template get<I>()) |
-             (rates != memoRate.template get<I>()));
+            stepping & (__builtin_convertvector(played != memoFrequency.template get<D>(), I) |
+                        (base != memoBase.template get<F>()) | (n != memoCycle.template get<I>()) |
+                        (rates != memoRate.template get<I>()));
         F increments = memoIncrement.template get<F>();
         if (any(moved))
         {
             // readIncrementFor: the float product of rate and base, then in double.
             const F fresh = limitIncrement(
-                __builtin_convertvector(played * kWaveStatedRate /
-                                            __builtin_convertvector(
-                                                __builtin_convertvector(rates, F) * base, D),
-                                        F),
+                __builtin_convertvector(
+                    played * kWaveStatedRate /
+                        __builtin_convertvector(__builtin_convertvector(rates, F) * base, D),
+                    F),
                 n);
             const D speed = played / __builtin_convertvector(base, D);
             increments = select(moved, fresh, increments);
@@ -387,12 +390,12 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
 
         // The sync periods, and the counters rescaled to them.
         const F masterFrequency = syncFrequency.template get<F>();
-        const I same = syncUsable.template get<I>() & (increments == syncIncrement.template get<F>()) &
-                       (cloneIncrements == syncCloneIncrement.template get<F>()) &
-                       (ratio == syncCloneRatio.template get<F>()) &
-                       (masterFrequency == syncMasterFrequency.template get<F>()) &
-                       (master == syncMasterFactor.template get<F>()) &
-                       (rates == syncRate.template get<I>());
+        const I same =
+            syncUsable.template get<I>() & (increments == syncIncrement.template get<F>()) &
+            (cloneIncrements == syncCloneIncrement.template get<F>()) &
+            (ratio == syncCloneRatio.template get<F>()) &
+            (masterFrequency == syncMasterFrequency.template get<F>()) &
+            (master == syncMasterFactor.template get<F>()) & (rates == syncRate.template get<I>());
         const I renew = sync & ~same;
         F periods = period.template get<F>(), clonePeriods = clonePeriod.template get<F>();
         if (any(renew))
@@ -418,7 +421,8 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
                                   syncUsable.template get<I>()));
         }
 
-        const F before = syncPeriod.template get<F>(), cloneBefore = cloneSyncPeriod.template get<F>();
+        const F before = syncPeriod.template get<F>(),
+                cloneBefore = cloneSyncPeriod.template get<F>();
         const I rescale = sync & (before != -1.0f);
         const I keep = (periods == before) & isFiniteNonZero(before);
         const I cloneKeep = (clonePeriods == cloneBefore) & isFiniteNonZero(cloneBefore);
@@ -428,8 +432,8 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             const F counters = syncCounter.template get<F>();
             const F cloneCounters = cloneSyncCounter.template get<F>();
             syncCounter.set(select(rescaled, counters * (periods / before), counters));
-            cloneSyncCounter.set(select(
-                cloneRescaled, cloneCounters * (clonePeriods / cloneBefore), cloneCounters));
+            cloneSyncCounter.set(
+                select(cloneRescaled, cloneCounters * (clonePeriods / cloneBefore), cloneCounters));
         }
         syncPeriod.set(select(sync, periods, before));
         cloneSyncPeriod.set(select(sync, clonePeriods, cloneBefore));
@@ -465,7 +469,8 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         const I stretch = select(stepping, select(counts > 0, counts, zeroI), left);
         length.set(select(begins, stretch, length.template get<I>()));
         start.set(select(begins, zeroI + at, start.template get<I>()));
-        countdown.set(select(begins, select(stepping, zeroI + kControlPeriod, counts - left), counts));
+        countdown.set(
+            select(begins, select(stepping, zeroI + kControlPeriod, counts - left), counts));
 
         int steps = 0;
         for (int l = 0; l < W; ++l)
@@ -473,35 +478,21 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         if (steps != 0)
         {
             step(stepping, gSampleRate);
-            // Oscillator::takeLevel, where the speed moved.
-            const I newLevel = stepping & __builtin_convertvector(
-                                              memoSpeed.template get<D>() != levelSpeed.template get<D>(), I);
-            for (int l = 0; l < used; ++l)
-                if (newLevel[l] != 0)
-                {
-                    Oscillator& o = *osc[l];
-                    o.takeLevel(memoSpeed[l]);
-                    levelSpeed[l] = o.levelSpeed;
-                    table[l] = tableOfLevel0[l] + o.level * levelStride[l];
-                }
-            // The inputs the next steps read, at this sample: fetched now,
-            // so that they are at hand a stretch later (the modulation
-            // buffers are written long before the oscillators run).
-            const int next = at / kOversampling;
             for (int l = 0; l < used; ++l)
                 if ((steps >> l & 1) != 0)
                 {
-                    const VoiceBlockParams& p = *params[l];
-                    for (const float* buffer : {p.pitchMod, p.oscPitchMod, p.clone.mod, p.fmDepth.mod})
-                        if (buffer != nullptr) __builtin_prefetch(buffer + next);
+                    Oscillator& o = *osc[l];
+                    o.takeLevel(memoSpeed[l]);
+                    table[l] = tableOfLevel0[l] + o.level * levelStride[l];
                 }
         }
 
         // The depth target at the step's host sample, and its ramp.
         const F depth =
             anyDepthMod
-                ? lanes<F>([&](int l)
-                           { return depthValue[l] + Oscillator::sampleOf(depthMod[l], modIndex[l]); })
+                ? lanes<F>(
+                      [&](int l)
+                      { return depthValue[l] + Oscillator::sampleOf(depthMod[l], modIndex[l]); })
                 : depthValue.template get<F>() + 0.0f; // as inputAt adds
         const F target = depth * depthScale.template get<F>();
         depthTarget.set(select(begins, target, depthTarget.template get<F>()));

@@ -502,12 +502,13 @@ inline typename ControlLanes<L>::F remainderLanes(typename ControlLanes<L>::F x,
 // its reader; c holds the lanes' control state. The phases stay in s over
 // the whole block.
 template <class L>
-void beginLanes(LaneReaders<L>& s, const ControlLanes<L>& c, Oscillator::Reader reader,
-                int begins, typename ControlLanes<L>::I mask)
+void beginLanes(LaneReaders<L>& s, const ControlLanes<L>& c, Oscillator::Reader reader, int begins,
+                typename ControlLanes<L>::I mask)
 {
     using C = ControlLanes<L>;
     using F = typename C::F;
-    const auto take = [&](float* lanes, F v) { setLanes<L>(lanes, C::select(mask, v, laneVector<L>(lanes))); };
+    const auto take = [&](float* lanes, F v)
+    { setLanes<L>(lanes, C::select(mask, v, laneVector<L>(lanes))); };
     for (int l = 0, bits = begins; bits != 0; ++l, bits >>= 1)
         if ((bits & 1) != 0) s.table[l] = c.table[l];
     const F increments = c.increment.template get<F>();

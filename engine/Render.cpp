@@ -325,10 +325,9 @@ void SynthEngine::runEffects(int n, float* out0, float* out1, const uint8_t* use
         }
         const float delay = kChorusDelayRange * chorusDelay;
         const float feedback = kFeedbackLimit * chorusFeedback;
-        chorus[0].process(out0, out0, n, delay, depth, chorusLfo[0].output.out, feedback,
-                          chorusAmount);
-        chorus[1].process(out1, out1, n, delay, depth, chorusLfo[1].output.out, feedback,
-                          chorusAmount);
+        FX_ChorusDelay::processPair(chorus[0], chorus[1], out0, out1, n, delay, depth,
+                                    chorusLfo[0].output.out, chorusLfo[1].output.out, feedback,
+                                    chorusAmount);
     }
 
     runDelay(n, out0, out1);

@@ -167,11 +167,25 @@ constexpr int kSweepMostPassed = 4;
 bool ringInSweeps(const ChorusPlan& plan, int m, float* cells, int n, const float* in, float* out,
                   float feedback, float mix)
 {
-    int total = 0;
-    for (int i = 0; i < m; ++i)
+    // Every count in 1 .. kSweepMostPassed, four at a time, and their sum.
+    __m128i outside = _mm_setzero_si128(), sums = _mm_setzero_si128();
+    int k = 0;
+    for (; k + 4 <= m; k += 4)
     {
-        if (plan.passed[i] < 1 || plan.passed[i] > kSweepMostPassed) return false;
-        total += plan.passed[i];
+        const __m128i counts = _mm_load_si128(reinterpret_cast<const __m128i*>(plan.passed + k));
+        outside = _mm_or_si128(
+            outside, _mm_or_si128(_mm_cmplt_epi32(counts, _mm_set1_epi32(1)),
+                                  _mm_cmpgt_epi32(counts, _mm_set1_epi32(kSweepMostPassed))));
+        sums = _mm_add_epi32(sums, counts);
+    }
+    if (_mm_movemask_epi8(outside) != 0) return false;
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
+    int total = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    for (; k < m; ++k)
+    {
+        if (plan.passed[k] < 1 || plan.passed[k] > kSweepMostPassed) return false;
+        total += plan.passed[k];
     }
     if (total + 3 >= n) return false;
 
@@ -180,13 +194,22 @@ bool ringInSweeps(const ChorusPlan& plan, int m, float* cells, int n, const floa
     for (; i + 4 <= m; i += 4)
     {
         const int32_t* p = plan.index + i;
-        auto at = [&](int step)
+        Float4 y[4];
+        if (std::max({p[0], p[1], p[2], p[3]}) <= n - 3)
         {
-            return make4(cells[wrapIndex(p[0] + step, n)], cells[wrapIndex(p[1] + step, n)],
-                         cells[wrapIndex(p[2] + step, n)], cells[wrapIndex(p[3] + step, n)]);
-        };
-        const Float4 read = load(plan.w1 + i) * at(1) +
-                            splat(0.5f) * (load(plan.w0 + i) * at(0) - load(plan.w2 + i) * at(2));
+            // No read wraps: each sample's cells p .. p + 2 in one load (the
+            // fourth cell lies at most on the ring's zero padding), turned
+            // into one vector per cell.
+            for (int k = 0; k < 4; ++k)
+                y[k] = loadUnaligned(cells + p[k]);
+            transpose4(y);
+        }
+        else
+            for (int step = 0; step < 3; ++step)
+                y[step] = make4(cells[wrapIndex(p[0] + step, n)], cells[wrapIndex(p[1] + step, n)],
+                                cells[wrapIndex(p[2] + step, n)], cells[wrapIndex(p[3] + step, n)]);
+        const Float4 read = load(plan.w1 + i) * y[1] +
+                            splat(0.5f) * (load(plan.w0 + i) * y[0] - load(plan.w2 + i) * y[2]);
         storeUnaligned(out + i, splat(1.0f - mix) * loadUnaligned(in + i) + splat(mix) * read);
     }
     for (; i < m; ++i)
@@ -268,134 +291,186 @@ void FX_ChorusDelay::process(const float* in, float* out, int count, float base,
                              const float* modulation, float feedback, float mix)
 {
     if (busy || ring.data == nullptr) return;
-    const int n = length;
-    const float nf = static_cast<float>(n);
-    float* cells = ring.data;
-    const float fixedDelay = limitDelay(base * nf + kFixedMinDelay, kFixedMinDelay, n);
-    ChorusPlan plan;
+    FX_ChorusDelay* const choruses[1] = {this};
+    run<1>(choruses, &in, &out, count, base, depth, &modulation, feedback, mix);
+}
 
+void FX_ChorusDelay::processPair(FX_ChorusDelay& a, FX_ChorusDelay& b, float* first, float* second,
+                                 int count, float base, float depth, const float* firstMod,
+                                 const float* secondMod, float feedback, float mix)
+{
+    if (a.busy || a.ring.data == nullptr || b.busy || b.ring.data == nullptr)
+    {
+        a.process(first, first, count, base, depth, firstMod, feedback, mix);
+        b.process(second, second, count, base, depth, secondMod, feedback, mix);
+        return;
+    }
+    FX_ChorusDelay* const choruses[2] = {&a, &b};
+    const float* const in[2] = {first, second};
+    float* const out[2] = {first, second};
+    const float* const modulation[2] = {firstMod, secondMod};
+    run<2>(choruses, in, out, count, base, depth, modulation, feedback, mix);
+}
+
+template <int Channels>
+void FX_ChorusDelay::run(FX_ChorusDelay* const* choruses, const float* const* ins,
+                         float* const* outs, int count, float base, float depth,
+                         const float* const* modulations, float feedback, float mix)
+{
+    ChorusPlan plans[Channels];
     for (int at = 0; at < count; at += kPlanSamples)
     {
         const int m = std::min(kPlanSamples, count - at);
         const int vectors = (m + 3) / 4;
-        // The inputs and the head speeds, which depend on nothing before them.
-        for (int i = 0; i < m; ++i)
-            plan.x[i] = in[at + i] + 0.0000000001f; // keeps the ring away from denormal values
-        for (int q = 0; q < vectors; ++q)
+        for (int c = 0; c < Channels; ++c)
         {
-            Float4 delay = splat(fixedDelay);
-            if (modulation)
-            {
-                Float4 mod;
-                if (4 * q + 4 <= m)
-                    mod = loadUnaligned(modulation + at + 4 * q);
-                else
-                {
-                    alignas(16) float last[4] = {};
-                    std::copy(modulation + at + 4 * q, modulation + at + m, last);
-                    mod = load(last);
-                }
-                delay = limitDelay4((mod * splat(depth) + splat(base)) * splat(nf) +
-                                        splat(kModulatedMinDelay),
-                                    kModulatedMinDelay, n);
-            }
-            store(plan.speed + 4 * q, splat(nf) / delay);
-        }
-        // The head's walk, one sample after the other, then the cells it
-        // reaches and passes, which do not feed the walk.
-        for (int i = 0; i < m; ++i)
-        {
-            plan.head[i] = headPos;
-            headPos += plan.speed[i];
-            while (headPos >= nf)
-                headPos -= nf;
-        }
-        headCells(plan, m, n, prevHeadIndex);
-        // The padding up to a multiple of eight, which the AVX2 kernel runs.
-        const int padded = (m + 7) / 8 * 8;
-        for (int i = m; i < padded; ++i)
-        {
-            plan.x[i] = plan.speed[i] = plan.head[i] = 1.0f;
-            plan.index[i] = plan.first[i] = plan.passed[i] = 0;
-        }
-        // The read weights and the quadratic through the last three inputs,
-        // four samples at a time; a sample that passes no cell ignores its
-        // quadratic.
-        if (activeSimdPath() == SimdPath::Avx2)
-            chorusQuadraticsAvx2(plan, padded, {prevInput, prevInput2, prevSpeed, prevHeadPos}, nf);
-        else
+            const FX_ChorusDelay& chorus = *choruses[c];
+            ChorusPlan& plan = plans[c];
+            const int n = chorus.length;
+            const float nf = static_cast<float>(n);
+            const float fixedDelay = limitDelay(base * nf + kFixedMinDelay, kFixedMinDelay, n);
+            const float* in = ins[c];
+            const float* modulation = modulations[c];
+            // The inputs and the head speeds, which depend on nothing before them.
+            for (int i = 0; i < m; ++i)
+                plan.x[i] = in[at + i] + 0.0000000001f; // keeps the ring away from denormal values
             for (int q = 0; q < vectors; ++q)
             {
-                const int i = 4 * q;
-                const Float4 head = load(plan.head + i);
-                const Float4 p = intsAsFloats(plan.index + i);
-                // std::max(u, c) is max4(c, u), not-a-number included.
-                const Float4 t = max4(splat(kChorusReadAhead), head - p + splat(kChorusReadAhead));
-                const Float4 g = splat(1.0f) - t;
-                store(plan.w1 + i, (splat(1.0f) + g) * t);
-                store(plan.w0 + i, g * (splat(1.0f) + g));
-                store(plan.w2 + i, g * t);
-
-                // The previous sample's input, speed and head: lane 0 from the
-                // state or the plan's last sample, the rest one step back.
-                const Float4 x = load(plan.x + i), b = load(plan.speed + i);
-                const float beforeX = i == 0 ? prevInput : plan.x[i - 1];
-                const float beforeX2 = i == 0 ? prevInput2 : i == 1 ? prevInput : plan.x[i - 2];
-                const Float4 x1 = make4(beforeX, plan.x[i], plan.x[i + 1], plan.x[i + 2]);
-                const Float4 x2 = make4(beforeX2, beforeX, plan.x[i], plan.x[i + 1]);
-                const Float4 a = make4(i == 0 ? prevSpeed : plan.speed[i - 1], plan.speed[i],
-                                       plan.speed[i + 1], plan.speed[i + 2]);
-                const Float4 previousHead = make4(i == 0 ? prevHeadPos : plan.head[i - 1],
-                                                  plan.head[i], plan.head[i + 1], plan.head[i + 2]);
-                Float4 f0 = intsAsFloats(plan.first + i) - previousHead - splat(kChorusReadAhead);
-                f0 = select(lessThan(f0, splat(-kChorusReadAhead)), f0 + splat(nf), f0);
-                const Float4 ab = a * b, bab = b * (a + b);
-                auto w = [&](Float4 f) {
-                    return x1 * (a + f) * (b - f) / ab + x * f * (a + f) / bab -
-                           x2 * f * (b - f) / bab;
-                };
-                const Float4 v = w(f0);
-                store(plan.v + i, v);
-                store(plan.d + i, w(f0 + splat(1.0f)) - v);
-                store(plan.e + i, splat(2.0f) * (x + x2) / bab - splat(2.0f) * x1 / ab);
-            }
-
-        if (!ringInSweeps(plan, m, cells, n, in + at, out + at, feedback, mix))
-        {
-            // The ring, sample by sample: the read at the head, then the
-            // passed cells get the quadratic, followed by two additions per
-            // cell.
-            for (int i = 0; i < m; ++i)
-            {
-                const float read = readAt(plan, i, cells, n);
-                if (plan.passed[i] > 0)
+                Float4 delay = splat(fixedDelay);
+                if (modulation)
                 {
-                    float v = plan.v[i], d = plan.d[i], e = plan.e[i];
-                    int cell = plan.first[i];
-                    int runLeft = plan.passed[i];
-                    while (runLeft > 0)
+                    Float4 mod;
+                    if (4 * q + 4 <= m)
+                        mod = loadUnaligned(modulation + at + 4 * q);
+                    else
                     {
-                        const int run = std::min(runLeft, n - cell);
-                        d = flushDenormal(d);
-                        e = flushDenormal(e);
-                        for (int j = 0; j < run; ++j)
-                        {
-                            cells[cell + j] = cells[cell + j] * feedback + v;
-                            v += d;
-                            d += e;
-                        }
-                        runLeft -= run;
-                        cell = 0;
+                        alignas(16) float last[4] = {};
+                        std::copy(modulation + at + 4 * q, modulation + at + m, last);
+                        mod = load(last);
                     }
+                    delay = limitDelay4((mod * splat(depth) + splat(base)) * splat(nf) +
+                                            splat(kModulatedMinDelay),
+                                        kModulatedMinDelay, n);
                 }
-                const float dry = in[at + i];
-                out[at + i] = (1.0f - mix) * dry + mix * read;
+                store(plan.speed + 4 * q, splat(nf) / delay);
             }
         }
-
-        prevInput2 = m > 1 ? plan.x[m - 2] : prevInput;
-        prevInput = plan.x[m - 1];
-        prevHeadPos = plan.head[m - 1];
-        prevSpeed = speed = plan.speed[m - 1];
+        // The heads' walks, one sample after the other (the channels' side
+        // by side, so that their chains overlap), then the cells each head
+        // reaches and passes, which do not feed the walk.
+        float heads[Channels], cellCounts[Channels];
+        for (int c = 0; c < Channels; ++c)
+        {
+            heads[c] = choruses[c]->headPos;
+            cellCounts[c] = static_cast<float>(choruses[c]->length);
+        }
+        for (int i = 0; i < m; ++i)
+            for (int c = 0; c < Channels; ++c)
+            {
+                plans[c].head[i] = heads[c];
+                heads[c] += plans[c].speed[i];
+                while (heads[c] >= cellCounts[c])
+                    heads[c] -= cellCounts[c];
+            }
+        for (int c = 0; c < Channels; ++c)
+        {
+            choruses[c]->headPos = heads[c];
+            choruses[c]->runPlan(plans[c], at, m, ins[c], outs[c], feedback, mix);
+        }
     }
+}
+
+void FX_ChorusDelay::runPlan(ChorusPlan& plan, int at, int m, const float* in, float* out,
+                             float feedback, float mix)
+{
+    const int n = length;
+    const float nf = static_cast<float>(n);
+    float* cells = ring.data;
+    const int vectors = (m + 3) / 4;
+    headCells(plan, m, n, prevHeadIndex);
+    // The padding up to a multiple of eight, which the AVX2 kernel runs.
+    const int padded = (m + 7) / 8 * 8;
+    for (int i = m; i < padded; ++i)
+    {
+        plan.x[i] = plan.speed[i] = plan.head[i] = 1.0f;
+        plan.index[i] = plan.first[i] = plan.passed[i] = 0;
+    }
+    // The read weights and the quadratic through the last three inputs,
+    // four samples at a time; a sample that passes no cell ignores its
+    // quadratic.
+    if (activeSimdPath() == SimdPath::Avx2)
+        chorusQuadraticsAvx2(plan, padded, {prevInput, prevInput2, prevSpeed, prevHeadPos}, nf);
+    else
+        for (int q = 0; q < vectors; ++q)
+        {
+            const int i = 4 * q;
+            const Float4 head = load(plan.head + i);
+            const Float4 p = intsAsFloats(plan.index + i);
+            // std::max(u, c) is max4(c, u), not-a-number included.
+            const Float4 t = max4(splat(kChorusReadAhead), head - p + splat(kChorusReadAhead));
+            const Float4 g = splat(1.0f) - t;
+            store(plan.w1 + i, (splat(1.0f) + g) * t);
+            store(plan.w0 + i, g * (splat(1.0f) + g));
+            store(plan.w2 + i, g * t);
+
+            // The previous sample's input, speed and head: lane 0 from the
+            // state or the plan's last sample, the rest one step back.
+            const Float4 x = load(plan.x + i), b = load(plan.speed + i);
+            const float beforeX = i == 0 ? prevInput : plan.x[i - 1];
+            const float beforeX2 = i == 0 ? prevInput2 : i == 1 ? prevInput : plan.x[i - 2];
+            const Float4 x1 = make4(beforeX, plan.x[i], plan.x[i + 1], plan.x[i + 2]);
+            const Float4 x2 = make4(beforeX2, beforeX, plan.x[i], plan.x[i + 1]);
+            const Float4 a = make4(i == 0 ? prevSpeed : plan.speed[i - 1], plan.speed[i],
+                                   plan.speed[i + 1], plan.speed[i + 2]);
+            const Float4 previousHead = make4(i == 0 ? prevHeadPos : plan.head[i - 1], plan.head[i],
+                                              plan.head[i + 1], plan.head[i + 2]);
+            Float4 f0 = intsAsFloats(plan.first + i) - previousHead - splat(kChorusReadAhead);
+            f0 = select(lessThan(f0, splat(-kChorusReadAhead)), f0 + splat(nf), f0);
+            const Float4 ab = a * b, bab = b * (a + b);
+            auto w = [&](Float4 f) {
+                return x1 * (a + f) * (b - f) / ab + x * f * (a + f) / bab - x2 * f * (b - f) / bab;
+            };
+            const Float4 v = w(f0);
+            store(plan.v + i, v);
+            store(plan.d + i, w(f0 + splat(1.0f)) - v);
+            store(plan.e + i, splat(2.0f) * (x + x2) / bab - splat(2.0f) * x1 / ab);
+        }
+
+    if (!ringInSweeps(plan, m, cells, n, in + at, out + at, feedback, mix))
+    {
+        // The ring, sample by sample: the read at the head, then the
+        // passed cells get the quadratic, followed by two additions per
+        // cell.
+        for (int i = 0; i < m; ++i)
+        {
+            const float read = readAt(plan, i, cells, n);
+            if (plan.passed[i] > 0)
+            {
+                float v = plan.v[i], d = plan.d[i], e = plan.e[i];
+                int cell = plan.first[i];
+                int runLeft = plan.passed[i];
+                while (runLeft > 0)
+                {
+                    const int run = std::min(runLeft, n - cell);
+                    d = flushDenormal(d);
+                    e = flushDenormal(e);
+                    for (int j = 0; j < run; ++j)
+                    {
+                        cells[cell + j] = cells[cell + j] * feedback + v;
+                        v += d;
+                        d += e;
+                    }
+                    runLeft -= run;
+                    cell = 0;
+                }
+            }
+            const float dry = in[at + i];
+            out[at + i] = (1.0f - mix) * dry + mix * read;
+        }
+    }
+
+    prevInput2 = m > 1 ? plan.x[m - 2] : prevInput;
+    prevInput = plan.x[m - 1];
+    prevHeadPos = plan.head[m - 1];
+    prevSpeed = speed = plan.speed[m - 1];
 }

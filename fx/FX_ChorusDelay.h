@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+struct ChorusPlan;
+
 constexpr int kChorusDefaultCells = 22050;
 constexpr float kChorusReadAhead = 0.75f; // the read point lies this far beyond the head
 
@@ -38,4 +40,21 @@ public:
     // are delays as fractions of N; modulation (or null) holds count values.
     void process(const float* in, float* out, int count, float base, float depth,
                  const float* modulation, float feedback, float mix);
+    // a.process(first, first, ...) with firstMod and b.process(second,
+    // second, ...) with secondMod, exactly, with the two heads' walks side
+    // by side so that their chains overlap.
+    static void processPair(FX_ChorusDelay& a, FX_ChorusDelay& b, float* first, float* second,
+                            int count, float base, float depth, const float* firstMod,
+                            const float* secondMod, float feedback, float mix);
+
+private:
+    // process() for Channels choruses (none of them busy) at once, plan by plan.
+    template <int Channels>
+    static void run(FX_ChorusDelay* const* choruses, const float* const* ins, float* const* outs,
+                    int count, float base, float depth, const float* const* modulations,
+                    float feedback, float mix);
+    // The rest of a plan of m samples, at of the block, whose speeds and
+    // heads are in: the head cells, the quadratics and the ring.
+    void runPlan(ChorusPlan& plan, int at, int m, const float* in, float* out, float feedback,
+                 float mix);
 };

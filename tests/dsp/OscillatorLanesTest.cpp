@@ -422,11 +422,8 @@ const int32_t kMovingRates[] = {44100, 48000, 48000, 96000, 22050, 44100, 192000
 const int kMoves[] = {0, 1, 1, 2, 3, 3, 0, 1, 1};
 
 const ControlCase kControlCases[] = {
-    {"SyncMasterMoving",
-     [](VoiceInputs& in, int voice, int block, int)
-     {
-         in.params.syncFrequency = static_cast<float>(70.0 + 23.0 * voice + 40.0 * kMoves[block]);
-     }},
+    {"SyncMasterMoving", [](VoiceInputs& in, int voice, int block, int)
+     { in.params.syncFrequency = static_cast<float>(70.0 + 23.0 * voice + 40.0 * kMoves[block]); }},
     {"PitchAndCloneOutOfRange",
      [](VoiceInputs& in, int voice, int, int count)
      {
@@ -457,11 +454,8 @@ const ControlCase kControlCases[] = {
          in.params.clone = {nullptr, (block + voice) % 2 == 0 ? 0.0f : -0.0f};
          if (voice % 3 == 0) in.params.clone.value = 0.5f;
      }},
-    {"FmDepthJumping",
-     [](VoiceInputs& in, int voice, int block, int)
-     {
-         in.params.fmDepth.value = static_cast<float>(((block * 7 + voice) % 5) - 2) * 0.3f;
-     }},
+    {"FmDepthJumping", [](VoiceInputs& in, int voice, int block, int)
+     { in.params.fmDepth.value = static_cast<float>(((block * 7 + voice) % 5) - 2) * 0.3f; }},
     {"SampleRateMoving", [](VoiceInputs&, int, int, int) {}, kMovingRates},
 };
 
