@@ -504,6 +504,10 @@ void runBatch(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count, f
     using V = typename L::V;
     const float* input[W];
     const float* amp[W];
+    // Lanes past the batch's count read silence: a batch given up from
+    // outside (its count set back before it ran) can have left its voices
+    // there. The bank's reset after a run covers the other case, lanes below
+    // a count raised from outside, which this test cannot tell apart.
     for (int lane = 0; lane < W; ++lane)
     {
         const bool used = lane < bank.lanesFilled;
