@@ -85,12 +85,13 @@ bool Envelope::heldFill(float& value) const
 void Envelope::render(int count)
 {
     if (count <= 0) return;
-    if (count > output.capacity) heldSamples = 0;
     output.grow(count);
     float held;
     if (heldFill(held))
     {
-        // Bit for bit, so that -0 and NaN are refilled like any change.
+        // Bit for bit, so that -0 and NaN are refilled like any change. The
+        // samples held never exceed the storage: storage grown just now
+        // held fewer than count and is filled anew.
         if (count > heldSamples ||
             std::bit_cast<uint32_t>(held) != std::bit_cast<uint32_t>(heldValue))
         {

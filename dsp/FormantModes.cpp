@@ -32,27 +32,30 @@ void VoiceFilterBank::setFormantCoefficients(int lane, int steps, const ModInput
         formantFirst[i][lane] = set[i][formantVowelPairs[pairIndex][0]];
         formantSecond[i][lane] = set[i][formantVowelPairs[pairIndex][1]];
     }
-    // The frequency scales of all steps at once; without modulation, one.
+    // One pass reads every modulation (their values lie a cache line apart,
+    // and the loads overlap best side by side); the frequency scales' powers
+    // of two then go all at once (without modulation, one).
     float scales[kMaxSteps];
-    const int scaleSteps = cutoff2.mod != nullptr ? steps : 1;
-    for (int k = 0; k < scaleSteps; ++k)
+    const int scaleSteps = cutoff2.mod != nullptr || steps == 0 ? steps : 1;
+    for (int k = 0; k < steps; ++k)
     {
-        const float y0 = modInputAt(cutoff2, kFilterBankControlStep * k);
-        const float y = y0 > 0.0f ? y0 : 0.0f;
-        scales[k] = 4.0f * y - 2.0f;
+        const int at = kFilterBankControlStep * k;
+        const int index = kFilterBankLanes * k + lane;
+        if (k < scaleSteps)
+        {
+            const float y0 = modInputAt(cutoff2, at);
+            const float y = y0 > 0.0f ? y0 : 0.0f;
+            scales[k] = 4.0f * y - 2.0f;
+        }
+        const float x = modInputAt(cutoff, at);
+        formantMorph[index] = x > 0.0f ? x : 0.0f;
+        formantShift[index] = modInputAt(resonance2, at);
+        formantSharpness[index] = modInputAt(resonance, at);
     }
     fastExp2Run(scales, scaleSteps);
     // The cutoffs (lo + (hi - lo) morph with lo and hi the two vowels'
     // frequencies, scaled and shifted) and resonances are worked out with
     // the designs (dsp/VoiceFilterBankDesign.h).
     for (int k = 0; k < steps; ++k)
-    {
-        const int at = kFilterBankControlStep * k;
-        const int index = kFilterBankLanes * k + lane;
-        const float x = modInputAt(cutoff, at);
-        formantMorph[index] = x > 0.0f ? x : 0.0f;
-        formantScale[index] = scales[cutoff2.mod != nullptr ? k : 0];
-        formantShift[index] = modInputAt(resonance2, at);
-        formantSharpness[index] = modInputAt(resonance, at);
-    }
+        formantScale[kFilterBankLanes * k + lane] = scales[cutoff2.mod != nullptr ? k : 0];
 }

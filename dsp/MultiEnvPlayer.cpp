@@ -30,11 +30,22 @@ int syncBeatsIndex(float length)
     return i >= kSyncBeatsCount - 1 ? kSyncBeatsCount - 1 : static_cast<int>(i);
 }
 
+// True when distance / step is sure to be at least count without the
+// division: distance exceeds count * step by far more than the roundings
+// of the product and of the quotient (each within 2^-53 of the value).
+// False for NaN, for a negative distance and for an infinite step.
+inline bool coversAtLeast(double distance, double step, int count)
+{
+    constexpr double kMargin = 1.0 + 0x1p-40;
+    return distance > count * step * kMargin;
+}
+
 // Samples of a run ending at distance/step, limited to lo..remaining in
 // floating point before it becomes an integer: a step of 0 (an infinite
 // period) or a huge quotient yields the whole rest of the block, NaN yields lo.
 int runLength(double distance, double step, int lo, int remaining)
 {
+    if (coversAtLeast(distance, step, remaining)) return remaining;
     const double n = distance / step;
     if (n >= remaining) return remaining;
     if (!(n >= lo)) return lo;
@@ -58,8 +69,12 @@ inline float between(float a, float b, float fraction)
 // division is checked with the expression the reads use.
 int samplesInside(double pos, double step, int most)
 {
-    const double room = (kLastPoint - pos) / step;
-    int run = room < most ? static_cast<int>(std::ceil(room)) : most;
+    int run = most;
+    if (!coversAtLeast(kLastPoint - pos, step, most))
+    {
+        const double room = (kLastPoint - pos) / step;
+        run = room < most ? static_cast<int>(std::ceil(room)) : most;
+    }
     if (run < 1) run = 1;
     while (run > 1 && !(pos + (run - 1) * step < kLastPoint))
         --run;
@@ -68,11 +83,12 @@ int samplesInside(double pos, double step, int most)
 
 // The samples from j on, up to run, whose positions pos + i * step lie in
 // the point interval that sample j starts in; at least one. The positions
-// rise with i, so the count from the division is moved until its last
-// position is the last one inside.
-int samplesAtIndex(double pos, double step, int j, int index, int run)
+// rise with i, so the count estimated with perStep (1 / step, which spares
+// a division per interval) is moved until its last position is the last
+// one inside: the estimate's rounding does not reach the result.
+int samplesAtIndex(double pos, double step, double perStep, int j, int index, int run)
 {
-    const double room = (index + 1 - (pos + j * step)) / step;
+    const double room = (index + 1 - (pos + j * step)) * perStep;
     int end = room < run - j ? j + static_cast<int>(room) : run;
     if (end <= j) end = j + 1;
     while (end > j + 1 && static_cast<int>(pos + (end - 1) * step) != index)
@@ -134,16 +150,18 @@ void readListed(const float* points, double pos, double step, int first, const u
 {
     const Double2 start = splat2(pos), stride = splat2(step);
     int k = 0;
-    alignas(16) float values[4];
     for (; k + 4 <= count; k += 4)
     {
         Float4 four;
         if (!readFour(points, start, stride, make2(at[k] - first, at[k + 1] - first),
                       make2(at[k + 2] - first, at[k + 3] - first), four))
             break;
-        store(values, four);
-        for (int l = 0; l < 4; ++l)
-            out[at[k + l]] = values[l];
+        // Lane by lane from the register: four loads back from a stored
+        // vector would each wait for the store.
+        out[at[k]] = lane(four, 0);
+        out[at[k + 1]] = lane(broadcast<1>(four), 0);
+        out[at[k + 2]] = lane(broadcast<2>(four), 0);
+        out[at[k + 3]] = lane(broadcast<3>(four), 0);
     }
     for (; k < count; ++k)
         out[at[k]] = readAt(points, pos + (at[k] - first) * step);
@@ -163,11 +181,12 @@ void readMultiEnvTable(const float* points, double pos, double step, int run, fl
         return;
     }
     const Double2 start = splat2(pos), stride = splat2(step);
+    const double perStep = 1.0 / step;
     int j = 0;
     while (j < run)
     {
         const int index = static_cast<int>(pos + j * step);
-        const int end = samplesAtIndex(pos, step, j, index, run);
+        const int end = samplesAtIndex(pos, step, perStep, j, index, run);
         const float a = points[index], difference = points[index + 1] - a;
         if (!std::isfinite(difference))
         {
@@ -241,26 +260,11 @@ void MultiEnvPlayer::trigger(float startPhase)
 
 namespace
 {
-// The samples a strided render writes: the multiples of stride.
-struct StridedReads
-{
-    int stride;
-    bool dense;
-    // out[i] for the multiples i of stride from begin below end, read from
-    // the table at pos + (i - begin) step.
-    void readIn(const float* points, double pos, double step, int begin, int end, float* out) const
-    {
-        for (int i = begin + (stride - begin % stride) % stride; i < end; i += stride)
-            out[i] = readAt(points, pos + (i - begin) * step);
-    }
-};
-
 // The samples a listed render writes, walked once from the first on.
 struct ListedReads
 {
     const uint16_t* at;
     int count;
-    bool dense = false;
     int next = 0;
     // out[i] for the listed i from begin below end, read from the table at
     // pos + (i - begin) step.
@@ -268,7 +272,8 @@ struct ListedReads
     {
         while (next < count && at[next] < begin)
             ++next;
-        int last = next;
+        // Mostly one run takes all the rest.
+        int last = count > 0 && at[count - 1] < end ? count : next;
         while (last < count && at[last] < end)
             ++last;
         readListed(points, pos, step, begin, at + next, last - next, out);
@@ -277,18 +282,20 @@ struct ListedReads
 };
 } // namespace
 
-void MultiEnvPlayer::render(int count, int stride)
+void MultiEnvPlayer::render(int count)
 {
-    renderReading(count, StridedReads{stride, stride <= 1});
+    renderReading(count, nullptr, 0);
 }
 
 void MultiEnvPlayer::render(int count, const uint16_t* reads, int readCount)
 {
-    renderReading(count, ListedReads{reads, readCount});
+    renderReading(count, reads, readCount);
 }
 
-template <class Reads> void MultiEnvPlayer::renderReading(int count, Reads reads)
+void MultiEnvPlayer::renderReading(int count, const uint16_t* readList, int readCount)
 {
+    const bool dense = readList == nullptr;
+    ListedReads reads{readList, readCount};
     const float* points = table;
     if (points == nullptr || count <= 0) return;
     output.grow(count);
@@ -348,7 +355,7 @@ template <class Reads> void MultiEnvPlayer::renderReading(int count, Reads reads
             if (pos >= 0.0 && pos < kLastPoint && step < 1.0)
             {
                 const int run = samplesInside(pos, step, n - i);
-                if (reads.dense)
+                if (dense)
                     readMultiEnvTable(points, pos, step, run, out + written);
                 else
                     reads.readIn(points, pos, step, written, written + run, out);

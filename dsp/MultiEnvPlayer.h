@@ -48,12 +48,11 @@ struct MultiEnvPlayer
     void copyFrom(const MultiEnvPlayer& source);
     void trigger(float phase);
     // Writes count values into output; a player without a table does nothing.
-    // With a stride above 1 only the values at multiples of it are sure to
-    // be written (for an output read only there); the others may keep
-    // what they held. The play position moves the same either way.
-    void render(int count, int stride = 1);
+    void render(int count);
     // The same with only the samples in reads (rising, readCount of them,
-    // each below count) sure to be written.
+    // each below count) sure to be written, for an output read only there;
+    // the others may keep what they held. The play position moves the same
+    // either way.
     void render(int count, const uint16_t* reads, int readCount);
     // "%.3f B" beats when synced, else "%.3f" seconds, within size chars.
     void lengthText(char* text, size_t size) const;
@@ -73,9 +72,9 @@ struct MultiEnvPlayer
     int load(const char* name);
 
 private:
-    // render with the samples to write named by reads: every sample when
-    // reads.dense, else those reads.readIn writes.
-    template <class Reads> void renderReading(int count, Reads reads);
+    // render with the samples to write named by reads (every sample when
+    // reads is null).
+    void renderReading(int count, const uint16_t* reads, int readCount);
 };
 
 // out[j] = the table interpolated at pos + j step (double) for j below run,

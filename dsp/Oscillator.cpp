@@ -33,30 +33,6 @@ inline Float4 readAt4(const float* table, Float4 position)
     return a + (b - a) * (position - truncate4(position));
 }
 
-inline float sampleOf(const float* buffer, int index)
-{
-    return buffer != nullptr ? buffer[index] : 0.0f;
-}
-
-inline float inputAt(const ModInput& input, int index)
-{
-    return input.value + sampleOf(input.mod, index);
-}
-
-inline bool isFiniteNonZero(float x)
-{
-    return std::isfinite(x) && x != 0.0f;
-}
-
-// Holds a read increment within 0 to n / 2 per host-rate sample; anything
-// non-finite counts as standing still.
-inline float limitIncrement(float increment, int n)
-{
-    const float limit = static_cast<float>(n / 2);
-    if (!(increment > 0.0f)) return 0.0f;
-    return increment > limit ? limit : increment;
-}
-
 // The wraps and the sync pull-back below are marked unlikely: the common
 // path then runs through without a taken branch, which matters in the
 // synced readers' sample-by-sample loops.
@@ -295,7 +271,7 @@ template <int Divisor> float Oscillator::Exp2Memo<Divisor>::operator()(float inp
     if (input != x)
     {
         x = input;
-        value = fastExp2(Divisor == 1 ? input : input / static_cast<float>(Divisor));
+        value = of(input);
     }
     return value;
 }
@@ -318,9 +294,7 @@ void Oscillator::controlStep(const VoiceBlockParams* params, int modIndex, float
     if (playedFrequency != memoFrequency || slot->baseFrequency != memoBase || n != memoCycle ||
         gSampleRate != memoRate)
     {
-        memoIncrement = limitIncrement(static_cast<float>(playedFrequency * kWaveStatedRate /
-                                                          (gSampleRate * slot->baseFrequency)),
-                                       n);
+        memoIncrement = readIncrementFor(playedFrequency, slot->baseFrequency, n, gSampleRate);
         memoSpeed = playedFrequency / slot->baseFrequency;
         memoFrequency = playedFrequency;
         memoBase = slot->baseFrequency;
@@ -338,9 +312,10 @@ void Oscillator::controlStep(const VoiceBlockParams* params, int modIndex, float
               cloneRatio == m.cloneRatio && params->syncFrequency == m.syncFrequency &&
               masterFactor == m.masterFactor && gSampleRate == m.rate))
         {
-            m.period = 4.0f * increment * gSampleRate / (params->syncFrequency * masterFactor);
-            m.clonePeriod = 4.0f * cloneIncrement * gSampleRate /
-                            (params->syncFrequency * masterFactor * cloneRatio);
+            const float masterFrequency = params->syncFrequency * masterFactor;
+            m.period = syncPeriodFor(increment, gSampleRate, masterFrequency);
+            m.clonePeriod =
+                syncPeriodFor(cloneIncrement, gSampleRate, masterFrequency * cloneRatio);
             m.increment = increment;
             m.cloneIncrement = cloneIncrement;
             m.cloneRatio = cloneRatio;
@@ -366,16 +341,18 @@ void Oscillator::controlStep(const VoiceBlockParams* params, int modIndex, float
     increment *= rateScale;
     cloneIncrement *= rateScale;
 
+    takeLevel(memoSpeed);
+}
+
+void Oscillator::setLevel(double speed)
+{
     // 1.5 times faster per level; level 9 is never read. The logarithm is
-    // the costly part of the step: an unchanged ratio keeps its level.
-    const double speed = memoSpeed;
-    if (speed != levelSpeed)
-    {
-        double x = std::log(speed) / std::log(1.5);
-        if (!(x >= 0.0)) x = 0.001;
-        level = x >= kMaxReadLevel ? kMaxReadLevel : static_cast<int32_t>(x);
-        levelSpeed = speed;
-    }
+    // the costly part of the step, so takeLevel keeps the level of an
+    // unchanged ratio.
+    double x = std::log(speed) / std::log(1.5);
+    if (!(x >= 0.0)) x = 0.001;
+    level = x >= kMaxReadLevel ? kMaxReadLevel : static_cast<int32_t>(x);
+    levelSpeed = speed;
 }
 
 bool Oscillator::planBlock(int count, const VoiceBlockParams* params, BlockPlan& plan)

@@ -9,6 +9,7 @@
 
 #include "dsp/Buffers.h"
 #include "dsp/Globals.h"
+#include "dsp/Tables.h"
 #include "dsp/VoiceBlockParams.h"
 #include "dsp/WaveSlot.h"
 
@@ -68,6 +69,10 @@ struct Oscillator
         float x = 0.0f;
         float value = 1.0f; // fastExp2(0)
         float operator()(float input);
+        static float of(float input)
+        {
+            return fastExp2(Divisor == 1 ? input : input / static_cast<float>(Divisor));
+        }
     };
     Exp2Memo<1> pitchExp2, masterExp2;
     Exp2Memo<12> cloneExp2; // semitones to a frequency ratio
@@ -93,6 +98,45 @@ struct Oscillator
         float period = 0.0f, clonePeriod = 0.0f;
     };
     SyncMemo syncMemo;
+
+    // The control step's formulas, shared by the single step and the one
+    // across oscillator lanes, so that both take the same operations.
+    // A modulatable input at a host sample.
+    static float sampleOf(const float* buffer, int index)
+    {
+        return buffer != nullptr ? buffer[index] : 0.0f;
+    }
+    static float inputAt(const ModInput& input, int index)
+    {
+        return input.value + sampleOf(input.mod, index);
+    }
+    static bool isFiniteNonZero(float x) { return std::fabs(x) < INFINITY && x != 0.0f; }
+    // Holds a read increment within 0 to n / 2 per host-rate sample; anything
+    // non-finite counts as standing still.
+    static float limitIncrement(float increment, int n)
+    {
+        const float limit = static_cast<float>(n / 2);
+        return increment > 0.0f ? (increment > limit ? limit : increment) : 0.0f;
+    }
+    // The read increment per host-rate sample for a played frequency, limited.
+    static float readIncrementFor(double playedFrequency, float baseFrequency, int n, int rate)
+    {
+        return limitIncrement(
+            static_cast<float>(playedFrequency * kWaveStatedRate / (rate * baseFrequency)), n);
+    }
+    // The samples of one sync period at the four-times rate, for a reader's
+    // host-rate increment and the master's frequency (times the clone ratio
+    // for the clone).
+    static float syncPeriodFor(float hostIncrement, int rate, float masterFrequency)
+    {
+        return 4.0f * hostIncrement * rate / masterFrequency;
+    }
+    // Takes the level for a played / base frequency ratio, unless it is the
+    // one level was worked out for.
+    void takeLevel(double speed)
+    {
+        if (speed != levelSpeed) setLevel(speed);
+    }
 
     void start(const WaveSlot* waveSlot, OscPhaseMode mode);
     // Renders kOversampling * count samples into output.
@@ -152,6 +196,7 @@ struct Oscillator
     void endStretch(BlockPlan& plan, const Stretch& stretch);
 
 private:
+    void setLevel(double speed);
     void controlStep(const VoiceBlockParams* params, int modIndex, float& pitchFactor,
                      float& masterPitch);
     void renderPlanned(const VoiceBlockParams* params, BlockPlan& plan);

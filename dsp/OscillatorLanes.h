@@ -31,6 +31,8 @@ void renderOscillatorFourLanesAvx2(Oscillator* const* oscillators,
 
 #ifdef QM_OSCILLATOR_LANES_KERNELS
 
+#include "dsp/OscillatorControlLanes.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -461,67 +463,150 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
     L::store(s.depth, d);
 }
 
-// Loads lane l's reader state at the start of its stretch, as the single
-// render hands it to its reader.
-template <class L>
-void beginLane(LaneReaders<L>& s, int l, Oscillator& o, const VoiceBlockParams* params,
-               const Oscillator::BlockPlan& plan, const Oscillator::Stretch& stretch)
+// The lane state as whole vectors of the control steps' kind.
+template <class L> inline typename ControlLanes<L>::F laneVector(const float* lanes)
 {
-    const float length = static_cast<float>(plan.n);
-    s.table[l] = stretch.table;
-    s.length[l] = length;
-    s.sign[l] = plan.cloneSign;
-    s.phase[l] = o.phase;
-    s.clonePhase[l] = o.clonePhase;
-    switch (plan.reader)
+    typename ControlLanes<L>::F v;
+    std::memcpy(&v, lanes, sizeof v);
+    return v;
+}
+
+template <class L> inline void setLanes(float* lanes, typename ControlLanes<L>::F v)
+{
+    std::memcpy(lanes, &v, sizeof v);
+}
+
+// remainderOf(x, y) in the lanes of the mask `in` (bits), x elsewhere: the
+// lanes where |x| >= |y| (or a NaN) go to std::fmod one by one.
+template <class L>
+inline typename ControlLanes<L>::F remainderLanes(typename ControlLanes<L>::F x,
+                                                  typename ControlLanes<L>::F y, int in)
+{
+    using C = ControlLanes<L>;
+    using I = typename C::I;
+    using F = typename C::F;
+    const I zero = {};
+    const I magnitude = zero + 0x7fffffff; // std::fabs: the sign bit cleared
+    const I smaller = (F)((I)x & magnitude) < (F)((I)y & magnitude);
+    int outside = 0;
+    for (int l = 0; l < C::W; ++l)
+        outside |= smaller[l] == 0 ? 1 << l : 0;
+    outside &= in;
+    for (int l = 0; outside != 0; ++l, outside >>= 1)
+        if ((outside & 1) != 0) x[l] = std::fmod(x[l], y[l]);
+    return x;
+}
+
+// Loads the reader state of the lanes in `begins` (bits; as a mask in
+// `mask`) at the start of their stretches, as the single render hands it to
+// its reader; c holds the lanes' control state. The phases stay in s over
+// the whole block.
+template <class L>
+void beginLanes(LaneReaders<L>& s, const ControlLanes<L>& c, Oscillator::Reader reader, int begins,
+                typename ControlLanes<L>::I mask)
+{
+    using C = ControlLanes<L>;
+    using F = typename C::F;
+    const auto take = [&](float* lanes, F v)
+    { setLanes<L>(lanes, C::select(mask, v, laneVector<L>(lanes))); };
+    for (int l = 0, bits = begins; bits != 0; ++l, bits >>= 1)
+        if ((bits & 1) != 0) s.table[l] = c.table[l];
+    const F increments = c.increment.template get<F>();
+    switch (reader)
     {
     case Oscillator::Reader::Modulated:
-        s.increment[l] = o.increment;
-        s.counter[l] = remainderOf(o.syncCounter, length);
-        s.depth[l] = o.lastFmDepth < 0.0f ? 0.0f : o.lastFmDepth;
-        s.depthStep[l] = stretch.depthStep;
-        s.modulator[l] = params->fmInput;
+    {
+        take(s.increment, increments);
+        take(s.counter,
+             remainderLanes<L>(c.syncCounter.template get<F>(), laneVector<L>(s.length), begins));
+        const F depth = c.lastFmDepth.template get<F>();
+        const F zero = {};
+        take(s.depth, C::select(depth < 0.0f, zero, depth));
+        take(s.depthStep, c.depthStep.template get<F>());
         break;
+    }
     case Oscillator::Reader::Synced:
     case Oscillator::Reader::SyncedClone:
-        s.increment[l] = o.increment;
-        s.counter[l] = remainderOf(o.syncCounter, o.syncPeriod);
-        s.period[l] = o.syncPeriod;
-        s.cloneIncrement[l] = o.cloneIncrement;
-        s.cloneCounter[l] = remainderOf(o.cloneSyncCounter, o.cloneSyncPeriod);
-        s.clonePeriod[l] = o.cloneSyncPeriod;
+    {
+        const F period = c.syncPeriod.template get<F>();
+        const F clonePeriod = c.cloneSyncPeriod.template get<F>();
+        take(s.increment, increments);
+        take(s.counter, remainderLanes<L>(c.syncCounter.template get<F>(), period, begins));
+        take(s.period, period);
+        take(s.cloneIncrement, c.cloneIncrement.template get<F>());
+        take(s.cloneCounter,
+             remainderLanes<L>(c.cloneSyncCounter.template get<F>(), clonePeriod, begins));
+        take(s.clonePeriod, clonePeriod);
         break;
+    }
     case Oscillator::Reader::Plain:
     case Oscillator::Reader::PlainClone:
-        s.increment[l] = o.increment;
-        s.cloneIncrement[l] = o.cloneIncrement;
+        take(s.increment, increments);
+        take(s.cloneIncrement, c.cloneIncrement.template get<F>());
         break;
     }
 }
 
-// Hands lane l's reader state back at the end of its stretch.
-template <class L> void endLane(LaneReaders<L>& s, int l, Oscillator& o, Oscillator::Reader reader)
+// Hands the counters of the lanes in `mask` back to their control state at
+// the end of their stretches, as the single render takes them from its
+// reader.
+template <class L>
+void endLanes(const LaneReaders<L>& s, ControlLanes<L>& c, Oscillator::Reader reader,
+              typename ControlLanes<L>::I mask)
 {
-    o.phase = s.phase[l];
+    using C = ControlLanes<L>;
+    using F = typename C::F;
+    const auto take = [&](auto& field, F v)
+    { field.set(C::select(mask, v, field.template get<F>())); };
     switch (reader)
     {
     case Oscillator::Reader::Modulated:
-        o.syncCounter = s.counter[l];
+        take(c.syncCounter, laneVector<L>(s.counter));
         break;
     case Oscillator::Reader::SyncedClone:
-        o.clonePhase = s.clonePhase[l];
-        o.cloneSyncCounter = s.cloneCounter[l];
+        take(c.cloneSyncCounter, laneVector<L>(s.cloneCounter));
         [[fallthrough]];
     case Oscillator::Reader::Synced:
-        o.syncCounter = s.counter[l];
+        take(c.syncCounter, laneVector<L>(s.counter));
         break;
     case Oscillator::Reader::PlainClone:
-        o.clonePhase = s.clonePhase[l];
-        o.cloneSyncCounter = o.clonePhase;
+        take(c.cloneSyncCounter, laneVector<L>(s.clonePhase));
         [[fallthrough]];
     case Oscillator::Reader::Plain:
-        o.syncCounter = o.syncPeriod;
+        take(c.syncCounter, c.syncPeriod.template get<F>());
         break;
+    }
+}
+
+// The lanes whose stretch ends at `at` hand their state back and begin
+// their next one, the control steps due together side by side. A stretch of
+// no samples (a countdown run out) begins another at once. Kept out of the
+// render loop, so that the readers stay inlined there.
+template <class L>
+[[gnu::noinline]] void beginStretches(LaneReaders<L>& s, ControlLanes<L>& c,
+                                      Oscillator::Reader reader, int used, int at, int total,
+                                      int* stretchEnd)
+{
+    for (bool ended = true; ended;)
+    {
+        int ending = 0, beginning = 0;
+        for (int l = 0; l < used; ++l)
+        {
+            if (stretchEnd[l] > at) continue;
+            beginning |= 1 << l;
+            if (stretchEnd[l] >= 0) ending |= 1 << l; // else none begun yet
+        }
+        if (beginning == 0) return;
+        if (ending != 0) endLanes<L>(s, c, reader, c.maskOf(ending));
+        c.beginStretches(ending, beginning, at, total, reader == Oscillator::Reader::Modulated);
+        beginLanes<L>(s, c, reader, beginning, c.maskOf(beginning));
+        ended = false;
+        for (int l = 0; l < used; ++l)
+        {
+            if ((beginning >> l & 1) == 0) continue;
+            stretchEnd[l] = at + c.length[l];
+            ended = ended || c.length[l] == 0;
+        }
     }
 }
 
@@ -548,32 +633,26 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
                          ? plans[0].step
                          : 1;
     const int total = plans[0].total;
-    Oscillator::Stretch stretch[W];
+    ControlLanes<L> control;
+    Oscillator::BlockPlan spare;
+    control.take(osc, params, plans, spare, used);
     int stretchEnd[W];
     for (int l = 0; l < used; ++l)
     {
         s.out[l] = osc[l]->output.out;
+        s.length[l] = static_cast<float>(plans[l].n);
+        s.sign[l] = plans[l].cloneSign;
+        s.phase[l] = osc[l]->phase;
+        s.clonePhase[l] = osc[l]->clonePhase;
+        s.modulator[l] = params[l]->fmInput;
         stretchEnd[l] = -1; // no stretch begun
     }
     for (int at = 0; at < total;)
     {
+        beginStretches<L>(s, control, reader, used, at, total, stretchEnd);
         int next = total;
         for (int l = 0; l < used; ++l)
-        {
-            Oscillator& o = *osc[l];
-            while (stretchEnd[l] <= at && at < total)
-            {
-                if (stretchEnd[l] >= 0)
-                {
-                    endLane<L>(s, l, o, reader);
-                    o.endStretch(plans[l], stretch[l]);
-                }
-                o.beginStretch(params[l], plans[l], at, stretch[l]);
-                beginLane<L>(s, l, o, params[l], plans[l], stretch[l]);
-                stretchEnd[l] = at + stretch[l].length;
-            }
             next = stretchEnd[l] < next ? stretchEnd[l] : next;
-        }
         const int reads = (next - at) / step;
         switch (reader)
         {
@@ -595,10 +674,14 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
         }
         at = next;
     }
+    const int all = (1 << used) - 1;
+    endLanes<L>(s, control, reader, control.maskOf(all));
+    control.endStretches(all);
+    control.give();
     for (int l = 0; l < used; ++l)
     {
-        endLane<L>(s, l, *osc[l], reader);
-        osc[l]->endStretch(plans[l], stretch[l]);
+        osc[l]->phase = s.phase[l];
+        osc[l]->clonePhase = s.clonePhase[l];
     }
 }
 

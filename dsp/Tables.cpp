@@ -26,26 +26,6 @@ void buildSaturationCurve()
     }
 }
 
-float fastExp2(float x)
-{
-    // Non-finite or huge sums (runaway modulation) must not reach the
-    // exponent arithmetic: NaN counts as 0, the range is +-64 octaves.
-    if (!(x == x)) x = 0.0f;
-    if (x > 64.0f)
-        x = 64.0f;
-    else if (x < -64.0f)
-        x = -64.0f;
-    const int32_t n = static_cast<int32_t>(x);
-    const int32_t k = static_cast<int32_t>((x - static_cast<float>(n)) * 2048.0f);
-    const int32_t j = (k + 2048) & 4095;
-    uint32_t bits;
-    std::memcpy(&bits, &exp2Table[j], sizeof bits);
-    bits += static_cast<uint32_t>(n) << 23;
-    float result;
-    std::memcpy(&result, &bits, sizeof result);
-    return result;
-}
-
 float saturate(float v)
 {
     const double u = (static_cast<double>(v) * 0.25 + 1.0) * 64.0;

@@ -378,8 +378,9 @@ void VoiceFilterBank::process(int count, float* outFirst, float* outSecond)
         runFilterBatchAvx2(*this, batch, count, outFirst, outSecond);
     else
         runFilterBatchSse2(*this, batch, count, outFirst, outSecond);
-    // The voices' buffers are theirs again: a batch count written from
-    // outside reads silence, never a buffer that may have gone.
+    // The voices' buffers are theirs again: a batch count raised from
+    // outside afterwards reads silence, never a buffer that may have gone
+    // (runBatch keeps the lanes past the count silent, the other case).
     for (int lane = 0; lane < lanesFilled; ++lane)
     {
         laneInput[lane] = silentInput;

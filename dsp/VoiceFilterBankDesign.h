@@ -184,9 +184,21 @@ template <class D> void designSteps(VoiceFilterBank& bank, int steps)
                 const int at = kFilterBankLanes * k + lane;
                 double* r = bank.designResonance[s] + at;
                 const VoiceFilterBank::LaneTuning& tuning = bank.tuning[s];
-                if (D::maskBits(
-                        D::greaterThan(D::loadFloats(bank.stageFreq[s] + at), D::set(0.6f))) != 0 ||
-                    D::maskBits(D::notEqual(D::load(r), D::load(tuning.lastResonance + lane))) != 0)
+                // Lanes above 0.6 ease their resonance by the factor kept for
+                // their f; only a lane whose f or eased resonance differs from
+                // what its caches hold goes lane by lane.
+                const V f = D::loadFloats(bank.stageFreq[s] + at);
+                const V high = D::greaterThan(f, D::set(0.6f));
+                V eased = D::load(r);
+                bool hit = true;
+                if (D::maskBits(high) != 0)
+                {
+                    hit =
+                        D::maskBits(D::both(
+                            high, D::notEqual(f, D::loadFloats(tuning.lastEasedFreq + lane)))) == 0;
+                    eased = D::select(high, eased * D::load(tuning.lastEase + lane), eased);
+                }
+                if (!hit || !unchanged<D>(eased, tuning.lastResonance + lane))
                     for (int i = 0; i < W; ++i)
                         updateLaneLimit(
                             bank, s, lane + i,

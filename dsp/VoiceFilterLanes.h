@@ -11,7 +11,8 @@
 // family's loop with its states in registers, turns the results back into
 // rows and adds them, shaped, amplified and panned, into the two mix
 // buffers: four lanes at a time as ((l0 + l1) + (l2 + l3)), the groups of
-// four one after another. Each state-variable combination of responses,
+// four one after another. Eight lanes add their results in sample order
+// instead, with the same sums. Each state-variable combination of responses,
 // routing and drive class has a loop of its own, so nothing unused is
 // computed and no choice is made per sample.
 //
@@ -473,7 +474,10 @@ inline void runPiece(Loop& loop, const float* const* input, const float* const* 
     else
         loadLastPiece<L>(input, t, valid, x);
     L::transpose(x);
-    if constexpr (Whole)
+    if constexpr (Whole && requires { loop.twoSamples(x[0], x[1]); })
+        for (int i = 0; i < W; i += 2)
+            loop.twoSamples(x[i], x[i + 1]);
+    else if constexpr (Whole)
         for (int i = 0; i < W; ++i)
             x[i] = loop(x[i]);
     else
@@ -497,8 +501,13 @@ void runBatch(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count, f
               float* outSecond)
 {
     constexpr int W = L::width;
+    using V = typename L::V;
     const float* input[W];
     const float* amp[W];
+    // Lanes past the batch's count read silence: a batch given up from
+    // outside (its count set back before it ran) can have left its voices
+    // there. The bank's reset after a run covers the other case, lanes below
+    // a count raised from outside, which this test cannot tell apart.
     for (int lane = 0; lane < W; ++lane)
     {
         const bool used = lane < bank.lanesFilled;
@@ -522,6 +531,30 @@ void runBatch(VoiceFilterBank& bank, const FilterBatchSetup& setup, int count, f
         }
         const int end = total < kStepSamples * (k + 1) ? total : kStepSamples * (k + 1);
         int t = kStepSamples * k;
+        if constexpr (requires { &L::mixSamples; })
+        {
+            // Lanes that mix in sample order (FilterLanes8) take four whole
+            // pieces at a time: W host samples of amplitudes.
+            constexpr int kGroup = W * kOversampling;
+            const V panLanes = L::loadUnaligned(pan), otherLanes = L::loadUnaligned(other);
+            for (; t + kGroup <= end; t += kGroup)
+            {
+                V amps[W];
+                L::transposeAmps(amp, t / kOversampling, offset, amps);
+                for (int piece = 0; piece < kOversampling; ++piece)
+                {
+                    const int at = t + W * piece;
+                    V x[W];
+                    for (int lane = 0; lane < W; ++lane)
+                        x[lane] = L::loadUnaligned(input[lane] + at);
+                    L::transpose(x);
+                    for (int i = 0; i < W; ++i)
+                        x[i] = loop(x[i]);
+                    L::mixSamples(x, amps[2 * piece], amps[2 * piece + 1], panLanes, otherLanes,
+                                  outFirst + at, outSecond + at);
+                }
+            }
+        }
         for (; t + W <= end; t += W)
             runPiece<L, Loop, true>(loop, input, amp, offset, pan, other, t, W, outFirst,
                                     outSecond);

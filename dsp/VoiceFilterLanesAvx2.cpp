@@ -39,6 +39,54 @@ struct FilterLanes8 : Lanes8
         return _mm256_permutevar8x32_ps(_mm256_castps128_ps256(two),
                                         _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
     }
+
+    // The mix of whole pieces without turning the loop's results back into
+    // rows (runBatch, four pieces at a time): the amplitudes of eight host
+    // samples of all lanes turned into eight vectors (plus offset) once,
+    // and each sample's lanes summed by pairs in the rows' order, so that
+    // every sum comes out as mixPiece's. Fewer lane-crossing moves and no
+    // amplitude spread or pan broadcast per lane.
+    static void transposeAmps(const float* const* amp, int j, V offset, V* amps)
+    {
+        for (int lane = 0; lane < width; ++lane)
+            amps[lane] = loadUnaligned(amp[lane] + j);
+        transpose(amps);
+        for (int h = 0; h < width; ++h)
+            amps[h] = amps[h] + offset;
+    }
+    // Per 128-bit half: a0 + a1, a2 + a3, b0 + b1, b2 + b3.
+    static V pairs(V a, V b)
+    {
+        return _mm256_add_ps(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)),
+                             _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    // (sum + ((l0 + l1) + (l2 + l3))) + ((l4 + l5) + (l6 + l7)) of the lanes
+    // l of each sample v[i], in sample order.
+    static V addLaneGroups(V sum, const V* v)
+    {
+        // Lanes 0-3 of samples 0-3 summed in the low half, lanes 4-7 in the
+        // high half; the same for samples 4-7.
+        const V low = pairs(pairs(v[0], v[1]), pairs(v[2], v[3]));
+        const V high = pairs(pairs(v[4], v[5]), pairs(v[6], v[7]));
+        return (sum + _mm256_permute2f128_ps(low, high, 0x20)) +
+               _mm256_permute2f128_ps(low, high, 0x31);
+    }
+    // Adds a piece's samples y[i] (one lane per voice), amplified by
+    // ampFirst (samples 0-3, one host sample) and ampSecond (4-7), panned
+    // by the lanes of pan and other, into the mixes.
+    static void mixSamples(const V* y, V ampFirst, V ampSecond, V pan, V other, float* first,
+                           float* second)
+    {
+        V toFirst[width], toSecond[width];
+        for (int i = 0; i < width; ++i)
+        {
+            const V out = y[i] * (i < width / 2 ? ampFirst : ampSecond);
+            toFirst[i] = out * pan;
+            toSecond[i] = out * other;
+        }
+        storeUnaligned(first, addLaneGroups(loadUnaligned(first), toFirst));
+        storeUnaligned(second, addLaneGroups(loadUnaligned(second), toSecond));
+    }
 };
 } // namespace
 
@@ -53,13 +101,16 @@ using Lanes4Avx2 = FilterLanes4<Avx2Build>;
 // with two formants in each eight-lane register: lanes 0-3 hold formant 1
 // of the four voices, lanes 4-7 formant 2, a four-lane register formant 3.
 // Each voice and formant gets FormantLoop's operations in the same order,
-// in two thirds of the instructions.
+// in two thirds of the instructions; whole pieces go two samples at a time,
+// so that the sum and the shaper fill a whole register.
 struct FormantPairLoopAvx2
 {
     using V = __m128;
     using Pair = __m256;
     V gain, weight2, limitLow, limitHigh, cubic, one;
     Pair weight01, one01;
+    // The third formant's weight and the shaper's constants for two samples.
+    Pair weight2Wide, limitLowWide, limitHighWide, cubicWide;
     Pair low01, band01, f01, keep01;
     V low2, band2, f2, keep2;
 
@@ -74,7 +125,9 @@ struct FormantPairLoopAvx2
           limitLow(_mm_set1_ps(-kFormantClip)), limitHigh(_mm_set1_ps(kFormantClip)),
           cubic(_mm_set1_ps(kFormantCubic)), one(_mm_set1_ps(1.0f)),
           weight01(pairOf(_mm_set1_ps(kFormantWeight[0]), _mm_set1_ps(kFormantWeight[1]))),
-          one01(_mm256_set1_ps(1.0f))
+          one01(_mm256_set1_ps(1.0f)), weight2Wide(_mm256_set1_ps(kFormantWeight[2])),
+          limitLowWide(_mm256_set1_ps(-kFormantClip)), limitHighWide(_mm256_set1_ps(kFormantClip)),
+          cubicWide(_mm256_set1_ps(kFormantCubic))
     {
         low01 = loadPair(states.low[0], states.low[1]);
         band01 = loadPair(states.band[0], states.band[1]);
@@ -104,7 +157,9 @@ struct FormantPairLoopAvx2
         keep2 = one - f2 * (_mm_loadu_ps(bank.stageDamp[2] + at) + f2);
     }
 
-    V operator()(V x)
+    // One sample through the three formants: the weighted first and second
+    // formants side by side, and the third.
+    void step(V x, Pair& weighted01, V& band2Out)
     {
         const V in = x * gain;
         const Pair drive01 = f01 * (pairOf(in, in) - low01);
@@ -113,11 +168,36 @@ struct FormantPairLoopAvx2
         low2 = low2 + f2 * band2;
         band01 = band01 * keep01 + drive01;
         band2 = band2 * keep2 + drive2;
-        const Pair weighted01 = weight01 * band01;
+        weighted01 = weight01 * band01;
+        band2Out = band2;
+    }
+
+    V operator()(V x)
+    {
+        Pair weighted01;
+        V band;
+        step(x, weighted01, band);
         const V sum = (_mm256_castps256_ps128(weighted01) + _mm256_extractf128_ps(weighted01, 1)) +
-                      weight2 * band2;
+                      weight2 * band;
         const V z = _mm_min_ps(_mm_max_ps(sum, limitLow), limitHigh);
         return z - cubic * (z * z * z);
+    }
+
+    // Two samples, x0 then x1: the sum and the shaper, which the states do
+    // not wait for, run on both at once in the two halves of a register.
+    void twoSamples(V& x0, V& x1)
+    {
+        Pair weighted0, weighted1;
+        V band0, band1;
+        step(x0, weighted0, band0);
+        step(x1, weighted1, band1);
+        const Pair first = _mm256_permute2f128_ps(weighted0, weighted1, 0x20);
+        const Pair second = _mm256_permute2f128_ps(weighted0, weighted1, 0x31);
+        const Pair sum = (first + second) + weight2Wide * pairOf(band0, band1);
+        const Pair z = _mm256_min_ps(_mm256_max_ps(sum, limitLowWide), limitHighWide);
+        const Pair y = z - cubicWide * (z * z * z);
+        x0 = _mm256_castps256_ps128(y);
+        x1 = _mm256_extractf128_ps(y, 1);
     }
 };
 

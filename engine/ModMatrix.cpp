@@ -21,20 +21,6 @@ bool readAtControlStepsOnly(ModDestination d)
     }
 }
 
-void ReadList::addOutOfOrder(int sample)
-{
-    if (every()) return;
-    if (count > 0 && at[count - 1] >= sample)
-    {
-        ReadList one;
-        one.count = 1;
-        one.at[0] = static_cast<uint16_t>(sample);
-        unite(one);
-    }
-    else
-        setEvery(); // full
-}
-
 void ReadList::unite(const ReadList& other)
 {
     if (every()) return;
@@ -255,31 +241,23 @@ void ModDestinationWriter::finish()
         pending[k] = 0;
         const float value = constant[k];
         // Bit for bit, so that -0 and NaN count as changes. The samples
-        // held never exceed the buffer's size.
+        // held never exceed the buffer's size: a buffer that grows below
+        // held fewer than n and is filled anew.
         const bool same = held != nullptr &&
                           std::bit_cast<uint32_t>(held[k].value) == std::bit_cast<uint32_t>(value);
         if (same && held[k].samples >= n) continue;
-        const ModDestination d = static_cast<ModDestination>(k);
         ModBuffer& b = buffers[k];
-        if (n > b.count && held != nullptr) held[k].samples = 0;
         b.grow(n);
-        if (held == nullptr)
+        if (same)
         {
-            forEachReadSample(d, [&](int i) { b.out[i] = value; });
+            // Held again: the whole buffer, once.
+            std::fill(b.out, b.out + n, value);
+            held[k].samples = n;
             continue;
         }
-        HeldDestination& h = held[k];
-        if (!same)
-        {
-            // A new value: only the samples read now. Held again next
-            // render, it fills the whole buffer once.
-            forEachReadSample(d, [&](int i) { b.out[i] = value; });
-            h = {value, 0};
-        }
-        else if (h.samples < n)
-        {
-            std::fill(b.out, b.out + n, value);
-            h.samples = n;
-        }
+        // A new value: only the samples read now. Held again next render,
+        // it fills the whole buffer then.
+        forEachReadSample(static_cast<ModDestination>(k), [&](int i) { b.out[i] = value; });
+        if (held != nullptr) held[k] = {value, 0};
     }
 }

@@ -50,21 +50,10 @@ struct ReadList
     bool every() const { return count == kEvery; }
     void clear() { count = 0; }
     void setEvery() { count = kEvery; }
-    void add(int sample)
-    {
-        if (count >= 0 && count < kCapacity && (count == 0 || at[count - 1] < sample))
-            at[count++] = static_cast<uint16_t>(sample);
-        else
-            addOutOfOrder(sample);
-    }
     void unite(const ReadList& other);
     // Sample 0, then first, first + step and on below end (first >= 0,
     // step > 0).
     void setSteps(int first, int step, int end);
-
-private:
-    // add for a sample not above the last, or a full list.
-    void addOutOfOrder(int sample);
 };
 
 // The filter bank's control steps of an n-sample render, into list.

@@ -216,15 +216,15 @@ void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* 
                                float* mix1)
 {
     // The envelopes of all voices at once, side by side in lanes.
-    uint8_t usedSource[kNumModSources];
-    Voice::sourcesInUse(*this, usedSource);
+    VoiceControlPlan plan;
+    Voice::planControl(*this, plan);
     Envelope* envelopes[3 * kNumVoices];
     int playing = 0;
     for (int k = 0; k < count; ++k)
-        playing += sounding[k]->envelopesToRender(envelopes + playing, usedSource);
+        playing += sounding[k]->envelopesToRender(envelopes + playing, plan.usedSource);
     Envelope::renderLanes(envelopes, playing, n);
     for (int k = 0; k < count; ++k)
-        sounding[k]->beginRender(n);
+        sounding[k]->beginRender(n, plan);
     // The oscillators of all voices at once, side by side in vector lanes.
     const auto renderOscillators = [&](const int* which, int oscillators)
     {
@@ -243,6 +243,12 @@ void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* 
     renderOscillators(Voice::kOscillatorsFirst,
                       static_cast<int>(std::size(Voice::kOscillatorsFirst)));
     renderOscillators(&Voice::kOscillatorLast, 1);
+    // The mixes from the last voice back: its oscillators ran last, so their
+    // outputs are the likeliest still in the cache, and every mix read
+    // brings in the next voice's rather than pushing it out. The filter
+    // bank then takes the voices in order.
+    for (int k = count - 1; k >= 0; --k)
+        sounding[k]->mixOscillators(n);
     for (int k = 0; k < count; ++k)
         sounding[k]->finishRender(n, mix0, mix1);
     // The engine's own readers of destinations (the free MultiEnvs' speed,

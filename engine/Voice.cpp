@@ -9,6 +9,7 @@
 #include <cstring>
 #include <immintrin.h>
 #include <initializer_list>
+#include <iterator>
 
 namespace
 {
@@ -18,10 +19,24 @@ constexpr float kFixedPitchHz = 440.0f; // base of an oscillator that does not f
 constexpr float kKeyscaleLowestNote = 36.0f;
 constexpr float kKeyscaleSpanSemitones = 144.0f;
 
-float oscillatorFrequency(float semi, float detune, float bend, float base)
+// An oscillator's frequency is this factor times its base frequency.
+float pitchFactor(float semi, float detune, float bend)
 {
-    return fastExp2((detune / 100.0f + semi + bend) / 12.0f) * base;
+    return fastExp2((detune / 100.0f + semi + bend) / 12.0f);
 }
+
+// Parameters still gliding reach the voices as their destinations'
+// modulation; the records then leave out their plain values.
+constexpr ModDestination kGlidingInto[kSmoothedParams] = {
+    ModDestination::Cutoff, ModDestination::Cutoff2, ModDestination::FilterMix, ModDestination::Pan,
+    ModDestination::FMLevel};
+
+// The destinations the oscillators read at their control steps, Pitch
+// first.
+constexpr ModDestination kOscillatorInputs[] = {
+    ModDestination::Pitch,   ModDestination::PitchOsc2, ModDestination::PitchOsc3,
+    ModDestination::FMLevel, ModDestination::Clone1,    ModDestination::Clone2,
+    ModDestination::Clone3};
 
 void silence(Oscillator& osc, int n)
 {
@@ -29,12 +44,41 @@ void silence(Oscillator& osc, int n)
     std::memset(osc.output.out, 0, sizeof(float) * kOversampling * n);
 }
 
+// Host samples from on to n (what is left after the kernels' steps of four),
+// one at a time, as the kernels work each: the parts' four samples times
+// gain times pad weight i, summed in part order from 0, then the ring
+// modulation by ringSource (when given) at ringVolume. Built for the
+// baseline and called by the kernels of both paths.
+void mixTail(int from, int n, const Voice::MixPart* parts, int count, const float* ringSource,
+             float ringVolume, float* mix)
+{
+    // A half-rate part's odd samples hold old contents: masked to 0.
+    const Float4 allLanes = lessThan(zero4(), splat(1.0f));
+    const Float4 evenLanes = lessThan(make4(0.0f, 1.0f, 0.0f, 1.0f), splat(0.5f));
+    for (int i = from; i < n; ++i)
+    {
+        Float4 sum = zero4();
+        for (int p = 0; p < count; ++p)
+            sum += select(parts[p].evenOnly ? evenLanes : allLanes,
+                          loadUnaligned(parts[p].samples + 4 * i), zero4()) *
+                   splat(parts[p].gain * parts[p].weight[i]);
+        if (ringSource != nullptr)
+        {
+            const Float4 carrier = loadUnaligned(ringSource + 4 * i) + splat(1.000001f);
+            sum = carrier * (sum + splat(0.00001f)) * splat(ringVolume) +
+                  splat(1.0f - ringVolume) * sum;
+        }
+        storeUnaligned(mix + 4 * i, sum);
+    }
+}
+
 // Host sample i of the mix: the parts' four samples times gain times pad
 // weight i, summed in part order from 0, then the ring modulation by
 // ringSource (when given) at ringVolume. The parts are known at compile time
 // and four host samples go together: their four gain-weight products in one
-// vector product, each then spread over its sample's four lanes.
-template <int Count>
+// vector product, each then spread over its sample's four lanes; with Held
+// weights the one product gain times weight[0] stands for all of them.
+template <int Count, bool Held>
 void mixPartsOf(int n, const Voice::MixPart* parts, const float* ringSource, float ringVolume,
                 float* mix)
 {
@@ -45,7 +89,7 @@ void mixPartsOf(int n, const Voice::MixPart* parts, const float* ringSource, flo
     for (int p = 0; p < Count; ++p)
     {
         keep[p] = parts[p].evenOnly ? evenLanes : allLanes;
-        gain[p] = splat(parts[p].gain);
+        gain[p] = splat(Held ? parts[p].gain * parts[p].weight[0] : parts[p].gain);
     }
     const Float4 ringVolume4 = splat(ringVolume);
     const Float4 ringDry = splat(1.0f - ringVolume);
@@ -64,8 +108,14 @@ void mixPartsOf(int n, const Voice::MixPart* parts, const float* ringSource, flo
         Float4 sums[4] = {zero4(), zero4(), zero4(), zero4()};
         for (int p = 0; p < Count; ++p)
         {
-            const Float4 weights = gain[p] * loadUnaligned(parts[p].weight + i);
             const float* samples = parts[p].samples + 4 * i;
+            if constexpr (Held)
+            {
+                for (int j = 0; j < 4; ++j)
+                    sums[j] += select(keep[p], load(samples + 4 * j), zero4()) * gain[p];
+                continue;
+            }
+            const Float4 weights = gain[p] * loadUnaligned(parts[p].weight + i);
             sums[0] += select(keep[p], load(samples), zero4()) * broadcast<0>(weights);
             sums[1] += select(keep[p], load(samples + 4), zero4()) * broadcast<1>(weights);
             sums[2] += select(keep[p], load(samples + 8), zero4()) * broadcast<2>(weights);
@@ -74,14 +124,7 @@ void mixPartsOf(int n, const Voice::MixPart* parts, const float* ringSource, flo
         for (int j = 0; j < 4; ++j)
             finish(i + j, sums[j]);
     }
-    for (; i < n; ++i)
-    {
-        Float4 sum = zero4();
-        for (int p = 0; p < Count; ++p)
-            sum += select(keep[p], load(parts[p].samples + 4 * i), zero4()) *
-                   splat(parts[p].gain * parts[p].weight[i]);
-        finish(i, sum);
-    }
+    mixTail(i, n, parts, Count, ringSource, ringVolume, mix);
 }
 void mixPartsAvx2(int n, const Voice::MixPart* parts, int count, const float* ringSource,
                   float ringVolume, float* mix);
@@ -128,6 +171,7 @@ void Voice::mixOscillators(int n)
     const bool secondUndoubled = volume[0] > 0.0f && volume[1] > 0.0f && !(volume[2] > 0.0f) &&
                                  !fullRate[0] && !fullRate[1] && !ring;
 
+    const bool resting = lead.vectorPad.restingSamples >= n;
     MixPart parts[3];
     int count = 0;
     for (int k = 0; k < 3; ++k)
@@ -135,7 +179,7 @@ void Voice::mixOscillators(int n)
         if (!sounds[k]) continue;
         const bool half = !fullRate[k];
         const float gain = half && !(k == 1 && secondUndoubled) ? 2.0f * volume[k] : volume[k];
-        parts[count++] = {osc[k].output.out, lead.vectorPad.weights[k].out, gain, half};
+        parts[count++] = {osc[k].output.out, lead.vectorPad.weights[k].out, gain, half, resting};
     }
 
     mixParts(n, parts, count, ring ? osc[2].output.out : nullptr, volume[2], osc[0].output.out);
@@ -145,22 +189,52 @@ void Voice::mixParts(int n, const MixPart* parts, int count, const float* ringSo
                      float ringVolume, float* mix)
 {
     if (activeSimdPath() == SimdPath::Avx2)
+    {
         mixPartsAvx2(n, parts, count, ringSource, ringVolume, mix);
-    else if (count == 3)
-        mixPartsOf<3>(n, parts, ringSource, ringVolume, mix);
+        return;
+    }
+    bool held = true;
+    for (int p = 0; p < count; ++p)
+        held = held && parts[p].weightHeld;
+    if (count == 3)
+        held ? mixPartsOf<3, true>(n, parts, ringSource, ringVolume, mix)
+             : mixPartsOf<3, false>(n, parts, ringSource, ringVolume, mix);
     else if (count == 2)
-        mixPartsOf<2>(n, parts, ringSource, ringVolume, mix);
+        held ? mixPartsOf<2, true>(n, parts, ringSource, ringVolume, mix)
+             : mixPartsOf<2, false>(n, parts, ringSource, ringVolume, mix);
     else if (count == 1)
-        mixPartsOf<1>(n, parts, ringSource, ringVolume, mix);
+        held ? mixPartsOf<1, true>(n, parts, ringSource, ringVolume, mix)
+             : mixPartsOf<1, false>(n, parts, ringSource, ringVolume, mix);
 }
 
-void Voice::sourcesInUse(const SynthEngine& e, uint8_t* used)
+void Voice::planControl(const SynthEngine& e, VoiceControlPlan& plan)
 {
     for (int s = 0; s < kNumModSources; ++s)
-        used[s] = 0;
+        plan.usedSource[s] = 0;
     for (int k = 0; k < kModSlots; ++k)
         if (e.modDest[k] != 0 && e.modSource[k] >= 0 && e.modSource[k] < kNumModSources)
-            used[e.modSource[k]] = 1;
+            plan.usedSource[e.modSource[k]] = 1;
+    for (int d = 0; d < kNumModDestinations; ++d)
+        plan.writes[d] = false;
+    for (int k = 0; k < kModSlots; ++k)
+        if (modSlotComplete(e.modSource[k], e.modDest[k])) plan.writes[e.modDest[k]] = true;
+    for (int s = 0; s < kSmoothedParams; ++s)
+        plan.writes[modIndex(kGlidingInto[s])] |= !e.smootherSettled[s];
+    static_assert(sizeof(kOscillatorInputs) == sizeof(plan.oscillatorInputs));
+    plan.oscillatorInputCount = 0;
+    for (ModDestination d : kOscillatorInputs)
+        if (plan.writes[modIndex(d)]) plan.oscillatorInputs[plan.oscillatorInputCount++] = d;
+    plan.slotCount = 0;
+    for (int k = 0; k < kModSlots; ++k)
+        if (modSlotComplete(e.modSource[k], e.modDest[k]))
+            plan.slots[plan.slotCount++] = {
+                static_cast<int8_t>(k),
+                k > 0 && e.modDest[k - 1] == modIndex(ModDestination::ModNextAmt) &&
+                    e.modSource[k - 1] > 0 && e.modSource[k - 1] < kNumModSources};
+    const float bend = e.pitchBend * e.bendAmt;
+    plan.pitchFactor[0] = pitchFactor(e.osc1Semi, e.osc1Detune, bend);
+    plan.pitchFactor[1] = pitchFactor(e.osc2Semi, e.osc2Detune, bend);
+    plan.pitchFactor[2] = pitchFactor(e.osc3Semi, e.osc3Detune, bend);
 }
 
 void Voice::listOscillatorReads(const Oscillator& o, int n, ReadList& list)
@@ -214,20 +288,28 @@ const ReadList* Voice::readsOf(ModDestination d, int n)
     }
 }
 
-void Voice::listSourceReads(const SynthEngine& e, ModSource source, int n, ReadList& list)
+const ReadList& Voice::sourceReads(const SynthEngine& e, ModSource source, int n, ReadList& scratch)
 {
-    list.clear();
+    const ReadList* first = nullptr;
+    scratch.clear();
     for (int k = 0; k < kModSlots; ++k)
         if (e.modSource[k] == modIndex(source) && modSlotComplete(e.modSource[k], e.modDest[k]))
         {
             const ReadList* reads = readsOf(static_cast<ModDestination>(e.modDest[k]), n);
             if (reads == nullptr)
             {
-                list.setEvery();
-                return;
+                scratch.setEvery();
+                return scratch;
             }
-            list.unite(*reads);
+            if (first == nullptr)
+                first = reads;
+            else
+            {
+                if (scratch.count == 0) scratch.unite(*first);
+                scratch.unite(*reads);
+            }
         }
+    return first != nullptr && scratch.count == 0 ? *first : scratch;
 }
 
 int Voice::envelopesToRender(Envelope** list, const uint8_t* usedSource)
@@ -240,11 +322,10 @@ int Voice::envelopesToRender(Envelope** list, const uint8_t* usedSource)
     return count;
 }
 
-void Voice::beginRender(int n)
+void Voice::beginRender(int n, const VoiceControlPlan& plan)
 {
     SynthEngine& e = *engine;
-    uint8_t usedSource[kNumModSources];
-    sourcesInUse(e, usedSource);
+    const uint8_t* usedSource = plan.usedSource;
 
     if (leader == nullptr) vectorPad.render(n);
     const Voice& lead = stackLeader();
@@ -257,8 +338,8 @@ void Voice::beginRender(int n)
         MultiEnvPlayer& player = s == ModSource::MultiEnv1 ? multiEnv1 : multiEnv2;
         const bool free = s == ModSource::MultiEnv1 ? e.multiEnv1Free : e.multiEnv2Free;
         if (!usedSource[modIndex(s)] || free) continue;
-        ReadList reads;
-        listSourceReads(e, s, n, reads);
+        ReadList scratch;
+        const ReadList& reads = sourceReads(e, s, n, scratch);
         if (reads.every())
             player.render(n);
         else
@@ -266,24 +347,11 @@ void Voice::beginRender(int n)
     }
 
     dest.reset(n);
-    // A parameter still gliding reaches the voice as its destination's
-    // modulation; the record below then leaves out its plain value.
-    constexpr ModDestination kGlidingInto[kSmoothedParams] = {
-        ModDestination::Cutoff, ModDestination::Cutoff2, ModDestination::FilterMix,
-        ModDestination::Pan, ModDestination::FMLevel};
-    {
-        bool writes[kNumModDestinations] = {};
-        for (int k = 0; k < kModSlots; ++k)
-            if (modSlotComplete(e.modSource[k], e.modDest[k])) writes[e.modDest[k]] = true;
-        for (int s = 0; s < kSmoothedParams; ++s)
-            writes[modIndex(kGlidingInto[s])] |= !e.smootherSettled[s];
-        writes[modIndex(ModDestination::Pitch)] |= glide.current != glide.target;
-        for (ModDestination d :
-             {ModDestination::Pitch, ModDestination::PitchOsc2, ModDestination::PitchOsc3,
-              ModDestination::FMLevel, ModDestination::Clone1, ModDestination::Clone2,
-              ModDestination::Clone3})
-            if (writes[modIndex(d)]) dest.readOnlyAt(d, readsOf(d, n));
-    }
+    const bool gliding = glide.current != glide.target;
+    if (gliding && !plan.writes[modIndex(ModDestination::Pitch)])
+        dest.readOnlyAt(ModDestination::Pitch, readsOf(ModDestination::Pitch, n));
+    for (int k = 0; k < plan.oscillatorInputCount; ++k)
+        dest.readOnlyAt(plan.oscillatorInputs[k], readsOf(plan.oscillatorInputs[k], n));
     if (e.envMod != 0.5f)
     {
         float held;
@@ -292,11 +360,12 @@ void Voice::beginRender(int n)
         else
             dest.writeScaled(ModDestination::Cutoff, lead.filterEnv.output.out, envModShaped);
     }
-    if (glide.current != glide.target) glide.render(n);
+    if (gliding) glide.render(n);
     for (int s = 0; s < kSmoothedParams; ++s)
         if (!e.smootherSettled[s])
             dest.writeScaled(kGlidingInto[s], e.smoother(static_cast<SmoothedParam>(s)).output.out,
                              1.0f);
+    // Still gliding after this render's steps.
     if (glide.current != glide.target)
         dest.writeScaled(ModDestination::Pitch, glide.output.out, 1.0f);
     // The amplitude starts as the amplitude envelope (see applyModSlots).
@@ -304,19 +373,21 @@ void Voice::beginRender(int n)
         float held;
         if (heldOver(lead.ampEnv, n, held)) dest.writeConstant(ModDestination::Amp, held);
     }
-    applyModSlots(dest);
+    applyModSlots(plan, dest);
     dest.finish();
 
-    const float bend = e.pitchBend * e.bendAmt;
-    const float f1 = oscillatorFrequency(e.osc1Semi, e.osc1Detune, bend, freq);
-    const float f2 = oscillatorFrequency(e.osc2Semi, e.osc2Detune, bend,
-                                         e.osc2KeyTracked ? freq : kFixedPitchHz);
-    const float f3 = oscillatorFrequency(e.osc3Semi, e.osc3Detune, bend,
-                                         e.osc3KeyTracked ? freq : kFixedPitchHz);
+    const float f1 = plan.pitchFactor[0] * freq;
+    const float f2 = plan.pitchFactor[1] * (e.osc2KeyTracked ? freq : kFixedPitchHz);
+    const float f3 = plan.pitchFactor[2] * (e.osc3KeyTracked ? freq : kFixedPitchHz);
 
+    // Every field set one by one (a cleared record, then its fields, costs a
+    // string store before the field stores). A field added to the record
+    // must be set here too.
+    static_assert(sizeof(VoiceBlockParams) == 176, "every field of the record is set below");
     VoiceBlockParams& record = filterRecord;
-    record = VoiceBlockParams{};
     record.pitchMod = dest.buffer(ModDestination::Pitch);
+    record.frequency = 0.0f;
+    record.oscPitchMod = nullptr;
     record.cutoffKeyscale = (static_cast<float>(note) - kKeyscaleLowestNote) /
                             kKeyscaleSpanSemitones * e.filterKeyscale;
     record.cutoff = {dest.buffer(ModDestination::Cutoff),
@@ -328,9 +399,15 @@ void Voice::beginRender(int n)
     record.resonance2 = {dest.buffer(ModDestination::Resonance2), e.resonance2};
     record.filterMix = {dest.buffer(ModDestination::FilterMix),
                         e.settled(SmoothedParam::FilterMix) ? e.filterMix : 0.0f};
+    record.fmInput = nullptr;
+    record.fmDepth = {};
+    record.clone = {};
     record.pan = {dest.buffer(ModDestination::Pan),
                   (e.settled(SmoothedParam::Pan) ? e.pan : 0.0f) + unisonPan};
     record.syncFrequency = f1;
+    record.invert = 0;
+    record.sync = 0;
+    record.fullRate = 0;
 
     const bool ring = e.osc3Ringmod != 0;
     const bool fm = e.osc2FM > 0.0f || dest.isWritten(ModDestination::FMLevel);
@@ -403,7 +480,6 @@ void Voice::finishRender(int n, float* first, float* second)
 {
     SynthEngine& e = *engine;
     const Voice& lead = stackLeader();
-    mixOscillators(n);
 
     const VoiceBlockParams& record = filterRecord;
     const bool ring = e.osc3Ringmod != 0;
@@ -456,41 +532,13 @@ inline __m256 ringModulatedAvx2(__m256 sum, const float* ringSource, int at, __m
         _mm256_mul_ps(dry, sum));
 }
 
-// Host samples from on to n (fewer than four), one at a time.
-template <int Count>
-void mixTailAvx2(int from, int n, const Voice::MixPart* parts, const float* ringSource,
-                 float ringVolume, float* mix)
-{
-    const __m128 allLanes = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    const __m128 evenLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
-    for (int i = from; i < n; ++i)
-    {
-        __m128 sum = _mm_setzero_ps();
-        for (int p = 0; p < Count; ++p)
-        {
-            const __m128 keep = parts[p].evenOnly ? evenLanes : allLanes;
-            const __m128 samples = _mm_and_ps(keep, _mm_loadu_ps(parts[p].samples + 4 * i));
-            sum = _mm_add_ps(sum,
-                             _mm_mul_ps(samples, _mm_set1_ps(parts[p].gain * parts[p].weight[i])));
-        }
-        if (ringSource != nullptr)
-        {
-            const __m128 carrier =
-                _mm_add_ps(_mm_loadu_ps(ringSource + 4 * i), _mm_set1_ps(1.000001f));
-            sum = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(carrier, _mm_add_ps(sum, _mm_set1_ps(0.00001f))),
-                                        _mm_set1_ps(ringVolume)),
-                             _mm_mul_ps(_mm_set1_ps(1.0f - ringVolume), sum));
-        }
-        _mm_storeu_ps(mix + 4 * i, sum);
-    }
-}
-
 // Four host samples a step in two vectors. The four gain-weight products of
 // a part in one product over both halves, each half then spreads weight i
-// (first vector) and i + 2 (second) or i + 1 and i + 3 over its lanes. The
-// half-rate parts' odd samples are masked to +0 only when some part is at
-// half rate (Masked).
-template <int Count, bool Ring, bool Masked>
+// (first vector) and i + 2 (second) or i + 1 and i + 3 over its lanes; with
+// Held weights the one product gain times weight[0] stands for all of them.
+// The half-rate parts' odd samples are masked to +0 only when some part is
+// at half rate (Masked).
+template <int Count, bool Ring, bool Masked, bool Held>
 void mixWholeAvx2(int n, const Voice::MixPart* parts, const float* ringSource, float ringVolume,
                   float* mix)
 {
@@ -505,7 +553,7 @@ void mixWholeAvx2(int n, const Voice::MixPart* parts, const float* ringSource, f
     {
         samples[p] = parts[p].samples;
         weight[p] = parts[p].weight;
-        gain[p] = _mm256_set1_ps(parts[p].gain);
+        gain[p] = _mm256_set1_ps(Held ? parts[p].gain * parts[p].weight[0] : parts[p].gain);
         keep[p] = parts[p].evenOnly ? evenLanes : allLanes;
     }
     const __m256i firstPair = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
@@ -517,8 +565,14 @@ void mixWholeAvx2(int n, const Voice::MixPart* parts, const float* ringSource, f
         __m256 first = _mm256_setzero_ps(), second = _mm256_setzero_ps();
         for (int p = 0; p < Count; ++p)
         {
-            const __m256 weights = _mm256_mul_ps(
-                gain[p], _mm256_broadcast_ps(reinterpret_cast<const __m128*>(weight[p] + i)));
+            __m256 firstWeights = gain[p], secondWeights = gain[p];
+            if constexpr (!Held)
+            {
+                const __m256 weights = _mm256_mul_ps(
+                    gain[p], _mm256_broadcast_ps(reinterpret_cast<const __m128*>(weight[p] + i)));
+                firstWeights = _mm256_permutevar_ps(weights, firstPair);
+                secondWeights = _mm256_permutevar_ps(weights, secondPair);
+            }
             __m256 low = _mm256_loadu_ps(samples[p] + 4 * i);
             __m256 high = _mm256_loadu_ps(samples[p] + 4 * i + 8);
             if constexpr (Masked)
@@ -526,17 +580,15 @@ void mixWholeAvx2(int n, const Voice::MixPart* parts, const float* ringSource, f
                 low = _mm256_and_ps(keep[p], low);
                 high = _mm256_and_ps(keep[p], high);
             }
-            first =
-                _mm256_add_ps(first, _mm256_mul_ps(low, _mm256_permutevar_ps(weights, firstPair)));
-            second = _mm256_add_ps(second,
-                                   _mm256_mul_ps(high, _mm256_permutevar_ps(weights, secondPair)));
+            first = _mm256_add_ps(first, _mm256_mul_ps(low, firstWeights));
+            second = _mm256_add_ps(second, _mm256_mul_ps(high, secondWeights));
         }
         _mm256_storeu_ps(mix + 4 * i,
                          ringModulatedAvx2<Ring>(first, ringSource, 4 * i, volume, dry));
         _mm256_storeu_ps(mix + 4 * i + 8,
                          ringModulatedAvx2<Ring>(second, ringSource, 4 * i + 8, volume, dry));
     }
-    mixTailAvx2<Count>(i, n, parts, ringSource, ringVolume, mix);
+    mixTail(i, n, parts, Count, ringSource, ringVolume, mix);
 }
 
 // Every part at half rate, no ring modulation: only the even samples are
@@ -544,7 +596,8 @@ void mixWholeAvx2(int n, const Voice::MixPart* parts, const float* ringSource, f
 // samples of the mix are stored as the +0 that their masked sum is (each
 // masked product is +-0, and +0 plus +-0 is +0; an infinite or NaN weight,
 // which would make it NaN, leaves the even samples infinite or NaN anyway).
-template <int Count> void mixEvenAvx2(int n, const Voice::MixPart* parts, float* mix)
+// Held weights as in mixWholeAvx2.
+template <int Count, bool Held> void mixEvenAvx2(int n, const Voice::MixPart* parts, float* mix)
 {
     const float* samples[Count];
     const float* weight[Count];
@@ -553,7 +606,7 @@ template <int Count> void mixEvenAvx2(int n, const Voice::MixPart* parts, float*
     {
         samples[p] = parts[p].samples;
         weight[p] = parts[p].weight;
-        gain[p] = _mm256_set1_ps(parts[p].gain);
+        gain[p] = _mm256_set1_ps(Held ? parts[p].gain * parts[p].weight[0] : parts[p].gain);
     }
     // The even samples of host samples i and i + 2 in the low half, of
     // i + 1 and i + 3 in the high half, two of each.
@@ -565,42 +618,54 @@ template <int Count> void mixEvenAvx2(int n, const Voice::MixPart* parts, float*
         __m256 sum = _mm256_setzero_ps();
         for (int p = 0; p < Count; ++p)
         {
-            const __m256 weights = _mm256_mul_ps(
-                gain[p], _mm256_broadcast_ps(reinterpret_cast<const __m128*>(weight[p] + i)));
+            __m256 weights = gain[p];
+            if constexpr (!Held)
+                weights = _mm256_permutevar_ps(
+                    _mm256_mul_ps(gain[p], _mm256_broadcast_ps(
+                                               reinterpret_cast<const __m128*>(weight[p] + i))),
+                    spread);
             const __m256 even =
                 _mm256_shuffle_ps(_mm256_loadu_ps(samples[p] + 4 * i),
                                   _mm256_loadu_ps(samples[p] + 4 * i + 8), _MM_SHUFFLE(2, 0, 2, 0));
-            sum = _mm256_add_ps(sum, _mm256_mul_ps(even, _mm256_permutevar_ps(weights, spread)));
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(even, weights));
         }
         _mm256_storeu_ps(mix + 4 * i, _mm256_unpacklo_ps(sum, zero));
         _mm256_storeu_ps(mix + 4 * i + 8, _mm256_unpackhi_ps(sum, zero));
     }
-    mixTailAvx2<Count>(i, n, parts, nullptr, 0.0f, mix);
+    mixTail(i, n, parts, Count, nullptr, 0.0f, mix);
 }
 
 template <int Count>
 void mixPartsOfAvx2(int n, const Voice::MixPart* parts, const float* ringSource, float ringVolume,
                     float* mix)
 {
-    bool someHalf = false, allHalf = true;
+    bool someHalf = false, allHalf = true, held = true;
     for (int p = 0; p < Count; ++p)
     {
         someHalf = someHalf || parts[p].evenOnly;
         allHalf = allHalf && parts[p].evenOnly;
+        held = held && parts[p].weightHeld;
     }
+    // The ring modulation (rare) takes the weights as they come.
     if (ringSource != nullptr)
     {
         if (someHalf)
-            mixWholeAvx2<Count, true, true>(n, parts, ringSource, ringVolume, mix);
+            mixWholeAvx2<Count, true, true, false>(n, parts, ringSource, ringVolume, mix);
         else
-            mixWholeAvx2<Count, true, false>(n, parts, ringSource, ringVolume, mix);
+            mixWholeAvx2<Count, true, false, false>(n, parts, ringSource, ringVolume, mix);
     }
+    else if (allHalf && held)
+        mixEvenAvx2<Count, true>(n, parts, mix);
     else if (allHalf)
-        mixEvenAvx2<Count>(n, parts, mix);
+        mixEvenAvx2<Count, false>(n, parts, mix);
+    else if (someHalf && held)
+        mixWholeAvx2<Count, false, true, true>(n, parts, nullptr, ringVolume, mix);
     else if (someHalf)
-        mixWholeAvx2<Count, false, true>(n, parts, nullptr, ringVolume, mix);
+        mixWholeAvx2<Count, false, true, false>(n, parts, nullptr, ringVolume, mix);
+    else if (held)
+        mixWholeAvx2<Count, false, false, true>(n, parts, nullptr, ringVolume, mix);
     else
-        mixWholeAvx2<Count, false, false>(n, parts, nullptr, ringVolume, mix);
+        mixWholeAvx2<Count, false, false, false>(n, parts, nullptr, ringVolume, mix);
 }
 
 void mixPartsAvx2(int n, const Voice::MixPart* parts, int count, const float* ringSource,

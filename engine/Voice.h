@@ -21,6 +21,34 @@
 
 struct SynthEngine;
 
+// What every voice's control work of one render takes from the patch and
+// the engine alone, worked out once for all voices (Voice::planControl).
+struct VoiceControlPlan
+{
+    uint8_t usedSource[kNumModSources]; // the modulation sources the eight slots read
+    // The destinations written for every voice: by a complete slot or by a
+    // parameter still gliding into it (the glide of a voice's own pitch
+    // comes on top).
+    bool writes[kNumModDestinations];
+    // Those of writes the oscillators read at their own control steps
+    // (the pitches, clones and FM depth), in a row.
+    ModDestination oscillatorInputs[7];
+    int oscillatorInputCount;
+    // Oscillator k's frequency is pitchFactor[k] times its base (the
+    // voice's key or the fixed pitch).
+    float pitchFactor[3];
+    // The complete slots in slot order: each slot's number, and whether the
+    // slot before it names "ModNextAmt" (with a source), so that its amount
+    // takes that slot's value on top.
+    struct Slot
+    {
+        int8_t number;
+        bool takesNextAmount;
+    };
+    Slot slots[kModSlots];
+    int slotCount;
+};
+
 struct Voice
 {
     uint8_t active = 0;
@@ -57,8 +85,8 @@ struct Voice
     // (envelopesToRender), beginRender, the three oscillators rendered with
     // their records (kOscillatorsFirst, then kOscillatorLast), and finishRender, which adds 4n
     // samples into the two mix buffers through the engine's filter bank.
-    // The modulation sources the eight slots read.
-    static void sourcesInUse(const SynthEngine& e, uint8_t* used);
+    // The plan of the next render of every voice of e.
+    static void planControl(const SynthEngine& e, VoiceControlPlan& plan);
     // The host samples at which oscillator o's next render of n samples
     // reads its modulation inputs (pitch, clone, FM depth): its block plan
     // reads sample 0, each control step the sample its stretch starts on
@@ -72,15 +100,18 @@ struct Voice
     int envelopesToRender(Envelope** list, const uint8_t* usedSource);
     // The control work after the envelopes: vector pad, MultiEnvs,
     // modulation slots and the oscillators' records (oscillators that stay
-    // silent cleared).
-    void beginRender(int n);
+    // silent cleared), by the render's plan.
+    void beginRender(int n, const VoiceControlPlan& plan);
     // Oscillator k's record for this render, null when it does not run.
     const VoiceBlockParams* oscillatorRecord(int k) const
     {
         return oscRuns[k] ? &oscRecord[k] : nullptr;
     }
-    // The oscillators' mix through the filter bank, and the end of the note
-    // when its envelope has ended.
+    // The three oscillator outputs, weighted by the pad, into osc[0].output
+    // (the voice's own buffers only: the voices may mix in any order).
+    void mixOscillators(int n);
+    // The oscillators' mix (after mixOscillators) through the filter bank,
+    // and the end of the note when its envelope has ended.
     void finishRender(int n, float* first, float* second);
     // The oscillators in the order a render runs them, in two calls over
     // all voices: the second and third together (neither reads another's
@@ -108,6 +139,9 @@ struct Voice
         const float* weight;  // host-rate pad weight
         float gain;
         bool evenOnly; // half rate: only samples 4i and 4i + 2 hold values
+        // Every weight[i] of the render is weight[0] (a resting pad), so
+        // that the mix may take gain times weight[0] for all samples.
+        bool weightHeld = false;
     };
     // mix[4i + j] = sum over the parts in order, from 0, of samples[4i + j]
     // (0 for an odd j of an evenOnly part) times (gain times weight[i]); then,
@@ -123,18 +157,17 @@ private:
     // value when it holds one, else left unwritten; the "Amp" slots then
     // scale that, and a destination still unwritten at the end is read as
     // the envelope itself (amplitude()).
-    void applyModSlots(ModDestinationWriter& dest);
+    void applyModSlots(const VoiceControlPlan& plan, ModDestinationWriter& dest);
     // The voice's amplitude of this render: the "Amp" destination.
     const float* amplitude() const;
-    // The three oscillator outputs, weighted by the pad, into osc[0].output.
-    void mixOscillators(int n);
 
     // The samples this n-sample render's readers read of a destination (or
     // of a source a slot reads only through the first sample), null for
     // every sample; the list is made at the first ask of a render.
     const ReadList* readsOf(ModDestination d, int n);
-    // The samples of source the slots read, into list.
-    void listSourceReads(const SynthEngine& e, ModSource source, int n, ReadList& list);
+    // The samples of source the slots read: the one slot's list, or their
+    // union made in scratch.
+    const ReadList& sourceReads(const SynthEngine& e, ModSource source, int n, ReadList& scratch);
 
     ReadList filterReads; // the filter bank's control steps of filterReadsFor samples
     int filterReadsFor = -1;

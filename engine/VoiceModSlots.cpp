@@ -46,18 +46,18 @@ SourceValue scalarSource(float value)
 }
 } // namespace
 
-void Voice::applyModSlots(ModDestinationWriter& dest)
+void Voice::applyModSlots(const VoiceControlPlan& plan, ModDestinationWriter& dest)
 {
     const SynthEngine& e = *engine;
     const Voice& lead = stackLeader();
     const auto multiEnvScale = [&e](float share) { return 1.0f - share + share * e.modWheel; };
 
     float nextAmount = 0.0f;
-    for (int k = 0; k < kModSlots; ++k)
+    for (int j = 0; j < plan.slotCount; ++j)
     {
+        const int k = plan.slots[j].number;
         const int s = e.modSource[k];
         const int d = e.modDest[k];
-        if (!modSlotComplete(s, d)) continue;
         SourceValue src = scalarSource(0.0f);
         switch (static_cast<ModSource>(s))
         {
@@ -132,9 +132,7 @@ void Voice::applyModSlots(ModDestinationWriter& dest)
         // A buffer that was never rendered (no block size yet) drives nothing.
         if (src.isBuffer && src.buffer == nullptr) continue;
         float v = e.modAmount[k] * src.scale;
-        if (k > 0 && e.modDest[k - 1] == modIndex(ModDestination::ModNextAmt) &&
-            e.modSource[k - 1] > 0 && e.modSource[k - 1] < kNumModSources)
-            v += nextAmount;
+        if (plan.slots[j].takesNextAmount) v += nextAmount;
 
         const ModDestination target = static_cast<ModDestination>(d);
         switch (target)

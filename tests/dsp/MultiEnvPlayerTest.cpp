@@ -778,10 +778,11 @@ const TableReadCase kTableReadCases[] = {
 INSTANTIATE_TEST_SUITE_P(Reads, MultiEnvTableRead, ::testing::ValuesIn(kTableReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A player asked only for every sixteenth value against its twin rendering
-// every value: those values bit for bit, and the play position the same
-// after every block, for one-shots, loops, releases and steps of a sample
-// or more, over blocks of lengths that are no multiple of the stride.
+// A player asked only for every sixteenth value (as the filter bank reads
+// its inputs) against its twin rendering every value: those values bit for
+// bit, and the play position the same after every block, for one-shots,
+// loops, releases and steps of a sample or more, over blocks of lengths
+// that are no multiple of the stride.
 namespace
 {
 struct StrideCase
@@ -835,8 +836,11 @@ TEST_P(MultiEnvStride, ValuesAtTheStrideAndThePositionAsWithEverySample)
     for (int count : counts)
     {
         if (block == c.releaseAtBlock) dense.released = sparse.released = 1;
+        std::vector<uint16_t> multiples;
+        for (int i = 0; i < count; i += kStride)
+            multiples.push_back(static_cast<uint16_t>(i));
         dense.render(count);
-        sparse.render(count, kStride);
+        sparse.render(count, multiples.data(), static_cast<int>(multiples.size()));
         for (int i = 0; i < count; i += kStride)
             ASSERT_EQ(std::bit_cast<uint32_t>(sparse.output.out[i]),
                       std::bit_cast<uint32_t>(dense.output.out[i]))

@@ -20,6 +20,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -349,3 +350,207 @@ INSTANTIATE_TEST_SUITE_P(Readers, LanesTest,
                          ::testing::Combine(::testing::ValuesIn(kReaders),
                                             ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
                          caseName);
+
+// The control steps across the lanes against the single step, with what
+// they are worked out from moving under them block by block: the sync
+// master, inputs out of range, increments at their limit or standing still,
+// signed zeros, the FM depth, the sample rate. The oscillators rendered in
+// lanes play every second block alone, so that each kind of step must leave
+// the memos as the other expects them; outputs, states and memos must match
+// an oscillator rendered alone throughout, bit for bit.
+namespace
+{
+
+struct ControlCase
+{
+    const char* name;
+    // Changes voice v's inputs of a block of count samples after fillInputs.
+    void (*change)(VoiceInputs& in, int voice, int block, int count);
+    const int32_t* rates = nullptr; // the sample rate of each block, when it moves
+};
+
+struct ControlReaders
+{
+    const char* name;
+    ReaderCase readers;
+};
+
+using ControlParam = std::tuple<ControlCase, ControlReaders>;
+
+void PrintTo(const ControlParam& c, std::ostream* os)
+{
+    *os << std::get<0>(c).name << "/" << std::get<1>(c).name;
+}
+
+struct ControlLanesTest : SimdPathTest<ControlParam>
+{
+};
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool sameMemos(const Oscillator& a, const Oscillator& b)
+{
+    const auto sameExp2 = [](const auto& x, const auto& y)
+    { return sameBits(x.x, y.x) && sameBits(x.value, y.value); };
+    const Oscillator::SyncMemo &m = a.syncMemo, &n = b.syncMemo;
+    return sameExp2(a.pitchExp2, b.pitchExp2) && sameExp2(a.cloneExp2, b.cloneExp2) &&
+           sameExp2(a.masterExp2, b.masterExp2) && sameBits(a.memoFrequency, b.memoFrequency) &&
+           sameBits(a.memoBase, b.memoBase) && a.memoCycle == b.memoCycle &&
+           a.memoRate == b.memoRate && sameBits(a.memoIncrement, b.memoIncrement) &&
+           sameBits(a.memoSpeed, b.memoSpeed) && sameBits(a.levelSpeed, b.levelSpeed) &&
+           m.usable == n.usable && m.rate == n.rate && sameBits(m.increment, n.increment) &&
+           sameBits(m.cloneIncrement, n.cloneIncrement) && sameBits(m.cloneRatio, n.cloneRatio) &&
+           sameBits(m.syncFrequency, n.syncFrequency) && sameBits(m.masterFactor, n.masterFactor) &&
+           sameBits(m.period, n.period) && sameBits(m.clonePeriod, n.clonePeriod) &&
+           sameBits(a.cloneSyncPeriod, b.cloneSyncPeriod);
+}
+
+const float kNan = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+const int32_t kMovingRates[] = {44100, 48000, 48000, 96000, 22050, 44100, 192000, 8000, 44100};
+// Which of a few values a block takes: moving at blocks in lanes (odd) and
+// alone (even), and held for some.
+const int kMoves[] = {0, 1, 1, 2, 3, 3, 0, 1, 1};
+
+const ControlCase kControlCases[] = {
+    {"SyncMasterMoving", [](VoiceInputs& in, int voice, int block, int)
+     { in.params.syncFrequency = static_cast<float>(70.0 + 23.0 * voice + 40.0 * kMoves[block]); }},
+    {"PitchAndCloneOutOfRange",
+     [](VoiceInputs& in, int voice, int, int count)
+     {
+         const float odd[] = {kNan, kInf, -kInf, 200.0f, -200.0f, 64.0f, -64.0f, -0.0f};
+         for (int i = 0; i < count; ++i)
+         {
+             const float x = odd[(i + voice) % 8];
+             if ((i / 3 + voice) % 4 == 0) in.pitch[i] = x;
+             if ((i / 5 + voice) % 3 == 0) in.clone[i] = x;
+             if ((i / 7 + voice) % 5 == 0) in.oscPitch[i] = -x;
+         }
+     }},
+    {"IncrementAtItsLimitOrStill",
+     [](VoiceInputs& in, int voice, int block, int)
+     {
+         const float frequencies[] = {1e6f, 0.0f, -50.0f, 3e4f, 1e-30f};
+         in.params.frequency = frequencies[(voice + block) % 5];
+     }},
+    {"SyncMasterSilentOrAbsurd",
+     [](VoiceInputs& in, int voice, int block, int)
+     {
+         const float masters[] = {0.0f, -100.0f, kInf, 1e-38f, 300.0f};
+         in.params.syncFrequency = masters[(voice + kMoves[block]) % 5];
+     }},
+    {"CloneSignedZeros",
+     [](VoiceInputs& in, int voice, int block, int)
+     {
+         in.params.clone = {nullptr, (block + voice) % 2 == 0 ? 0.0f : -0.0f};
+         if (voice % 3 == 0) in.params.clone.value = 0.5f;
+     }},
+    {"FmDepthJumping", [](VoiceInputs& in, int voice, int block, int)
+     { in.params.fmDepth.value = static_cast<float>(((block * 7 + voice) % 5) - 2) * 0.3f; }},
+    {"SampleRateMoving", [](VoiceInputs&, int, int, int) {}, kMovingRates},
+};
+
+const ControlReaders kControlReaders[] = {
+    {"EveryReader", {"", false, false, false, false, false, true, false, 16}},
+    {"SyncedInvertedClone", {"", false, true, true, true, true, false, false, 11}},
+    {"Modulated", {"", true, false, false, true, false, false, true, 11}},
+};
+
+} // namespace
+
+TEST_P(ControlLanesTest, StepsAcrossTheLanesAsAlone)
+{
+    const ControlCase& control = std::get<0>(std::get<0>(GetParam()));
+    const ReaderCase& c = std::get<1>(std::get<0>(GetParam())).readers;
+    constexpr int kMost = 16;
+    WaveSlot waves[3];
+    makeWave(waves[0], 2048, 12);
+    makeWave(waves[1], c.powerOfTwoWaves ? 512 : 600, 5);
+    makeWave(waves[2], c.powerOfTwoWaves ? 4096 : 1001, 30);
+
+    std::vector<std::unique_ptr<VoiceInputs>> inputs;
+    Oscillator alone[kMost], lanes[kMost];
+    for (int v = 0; v < c.voices; ++v)
+    {
+        inputs.push_back(std::make_unique<VoiceInputs>());
+        const OscPhaseMode mode = v % 2 == 0 ? OscPhaseReset : OscPhaseKeep;
+        alone[v].start(&waves[v % 3], mode);
+        lanes[v].start(&waves[v % 3], mode);
+    }
+    const auto fill = [&](int v, int block, int count)
+    {
+        fillInputs(*inputs[v], c, v, block, count);
+        control.change(*inputs[v], v, block, count);
+        if (control.rates != nullptr) gSampleRate = control.rates[block];
+    };
+    // Staggered control steps, as in the test above; the voices past the
+    // first eight start in step with one another.
+    for (int v = 0; v < c.voices; ++v)
+    {
+        const int count = v < 8 ? 1 + 7 * v : 9;
+        fill(v, 0, count);
+        alone[v].render(count, &inputs[v]->params);
+        lanes[v].render(count, &inputs[v]->params);
+    }
+
+    const int counts[] = {256, 256, 100, 37, 1, 255, 256, 64};
+    int block = 1;
+    for (int count : counts)
+    {
+        Oscillator* batch[kMost];
+        const VoiceBlockParams* params[kMost];
+        for (int v = 0; v < c.voices; ++v)
+        {
+            fill(v, block, count);
+            batch[v] = &lanes[v];
+            params[v] = &inputs[v]->params;
+        }
+        if (block % 2 == 1)
+            Oscillator::renderLanes(count, batch, params, c.voices);
+        else
+            for (int v = 0; v < c.voices; ++v)
+                lanes[v].render(count, params[v]);
+        for (int v = 0; v < c.voices; ++v)
+        {
+            alone[v].render(count, params[v]);
+            SCOPED_TRACE(::testing::Message()
+                         << "block " << block << " of " << count << " samples, voice " << v);
+            const int total = kOversampling * count;
+            const int step = params[v]->fullRate != 0 ? 1 : 2;
+            int differing = 0;
+            for (int i = 0; i < total; i += step)
+                differing += std::memcmp(&alone[v].output.out[i], &lanes[v].output.out[i],
+                                         sizeof(float)) != 0;
+            ASSERT_EQ(differing, 0);
+            ASSERT_TRUE(sameState(alone[v], lanes[v]));
+            ASSERT_TRUE(sameMemos(alone[v], lanes[v]));
+        }
+        ++block;
+    }
+}
+
+namespace
+{
+std::string controlCaseName(const ::testing::TestParamInfo<ControlLanesTest::ParamType>& info)
+{
+    const ControlParam& c = std::get<0>(info.param);
+    return std::string(std::get<0>(c).name) + "_" + std::get<1>(c).name +
+           (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    ControlInputs, ControlLanesTest,
+    ::testing::Combine(::testing::Combine(::testing::ValuesIn(kControlCases),
+                                          ::testing::ValuesIn(kControlReaders)),
+                       ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+    controlCaseName);

@@ -580,6 +580,38 @@ TEST_F(FilterBank, FormantSoftClipAndSilence)
         std::all_of(silent.first.begin(), silent.first.end(), [](float s) { return s == 0.0f; }));
 }
 
+// Voices left waiting in a batch that is given up from outside (its count
+// set back to 0 before it ran) are not heard in the next, shorter batch,
+// although their buffers are still there.
+TEST_F(FilterBank, VoicesOfABatchGivenUpAreNotHeardInTheNext)
+{
+    Output out{std::vector<float>(4 * kBlock), std::vector<float>(4 * kBlock)};
+    std::vector<VoiceFilterState> states(3);
+    const auto add =
+        [&](const std::vector<float>& x, const std::vector<float>& amp, VoiceFilterState& s)
+    {
+        bank.addVoice(kBlock, x.data(), &s, {nullptr, 0.5f}, {nullptr, 0.5f}, {nullptr, 0.5f},
+                      {nullptr, 0.5f}, {nullptr, 0.0f}, {nullptr, 0.5f}, amp.data(),
+                      out.first.data(), out.second.data());
+    };
+    const std::vector<float> loud = sine(4 * kBlock, 300, 1.0);
+    const std::vector<float> quiet(4 * kBlock, 0.0f);
+    const std::vector<float> amp(kBlock, 1.0f);
+    bank.lanesFilled = 0;
+    for (VoiceFilterState& s : states)
+        add(loud, amp, s);
+    ASSERT_EQ(bank.lanesFilled, 3);
+    bank.lanesFilled = 0;
+    add(quiet, amp, states[0]);
+    add(quiet, amp, states[1]);
+    bank.flush(kBlock, out.first.data(), out.second.data());
+    for (size_t i = 0; i < out.first.size(); ++i)
+    {
+        ASSERT_EQ(out.first[i], 0.0f) << i;
+        ASSERT_EQ(out.second[i], 0.0f) << i;
+    }
+}
+
 // A batch count written from outside the lanes' range holds no waiting
 // voices: the flush runs nothing again and starts the next batch afresh.
 TEST_F(FilterBank, FlushWithAnOutOfRangeBatchCountRunsNothing)

@@ -180,11 +180,18 @@ struct UniteCase
     bool unitedEvery;
 };
 
+// The samples one at a time, in the order given, each as a list of its own
+// united into the others.
 ReadList listOf(const std::vector<int>& samples)
 {
     ReadList list;
     for (int s : samples)
-        list.add(s);
+    {
+        ReadList one;
+        one.count = 1;
+        one.at[0] = static_cast<uint16_t>(s);
+        list.unite(one);
+    }
     return list;
 }
 

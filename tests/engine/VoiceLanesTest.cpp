@@ -156,7 +156,8 @@ namespace
 // half rate (the odd samples of a half-rate part hold junk that must not
 // leak in), with and without the ring modulation, for lengths that leave
 // every remainder of four. Negative gains make the masked products -0,
-// which the sum from +0 still turns into +0.
+// which the sum from +0 still turns into +0. A part marked as holding its
+// weight (a resting pad) gets one weight for all samples; the others' vary.
 struct MixCase
 {
     const char* name;
@@ -164,6 +165,7 @@ struct MixCase
     bool halfRate[3];
     bool ring;
     bool negativeGains = false;
+    bool heldWeight[3] = {};
 };
 
 const MixCase kMixCases[] = {
@@ -179,6 +181,19 @@ const MixCase kMixCases[] = {
     {"ThreeHalfRateNegativeGains", 3, {true, true, true}, false, true},
     {"ThreeFullRateRingModulated", 3, {false, false, false}, true},
     {"ThreeMixedRatesNegativeGains", 3, {false, true, false}, false, true},
+    {"OneFullRateHeldWeight", 1, {false}, false, false, {true}},
+    {"ThreeFullRateHeldWeights", 3, {false, false, false}, false, false, {true, true, true}},
+    {"ThreeMixedRatesHeldWeights", 3, {true, false, true}, false, false, {true, true, true}},
+    {"ThreeHalfRateHeldWeights", 3, {true, true, true}, false, false, {true, true, true}},
+    {"ThreeHalfRateNegativeGainsHeldWeights",
+     3,
+     {true, true, true},
+     false,
+     true,
+     {true, true, true}},
+    {"TwoRingModulatedHeldWeights", 2, {false, true}, true, false, {true, true}},
+    {"ThreeFullRateSomeWeightsHeld", 3, {false, false, false}, false, false, {true, false, true}},
+    {"ThreeHalfRateSomeWeightsHeld", 3, {true, true, true}, false, false, {false, true, true}},
 };
 
 // The mix as the voice defines it, one host sample and one lane at a time.
@@ -224,9 +239,10 @@ void expectTheSampleBySampleSum(const MixCase& c)
                                 ? 1e30f // left behind by an earlier block
                                 : static_cast<float>(std::sin(0.37 * i + p));
         for (int i = 0; i < kMost; ++i)
-            weights[p][i] = static_cast<float>(0.3 + 0.2 * std::cos(0.11 * i * (p + 1)));
+            weights[p][i] = static_cast<float>(
+                0.3 + 0.2 * std::cos(0.11 * (c.heldWeight[p] ? 5 : i) * (p + 1)));
         const float gain = (c.negativeGains ? -1.0f : 1.0f) * (0.55f + 0.7f * p);
-        parts[p] = {samples[p].data(), weights[p].data(), gain, c.halfRate[p]};
+        parts[p] = {samples[p].data(), weights[p].data(), gain, c.halfRate[p], c.heldWeight[p]};
     }
     for (int i = 0; i < 4 * kMost; ++i)
         ring[i] = static_cast<float>(std::sin(0.05 * i));
