@@ -20,32 +20,14 @@ void setLanes(AlignedBuffer& buffer, float a, float b, float c, float d)
     buffer.data[3] = d;
 }
 
-// The two allpass sections (coef + z^-2) / (1 + coef z^-2) in series over
-// every pair of frames, in one loop so that their chains overlap. In z^-2 a
-// section runs the even and the odd frames as two separate chains, and only
-// one of them reaches the output of each branch: branch A's on the even
-// frames (lanes 0, 1 of a pair), branch B's on the odd frames (lanes 2, 3),
-// so only those two run.
+// Every pair of frames through the two sections, in one loop so that their
+// chains overlap.
 void runStages(HalfbandDecimator::Stage (&stages)[2], float* pairs, int count)
 {
-    const Float4 coef0 = load(stages[0].coef.data), coef1 = load(stages[1].coef.data);
-    Float4 x0 = load(stages[0].x1.data), y0 = load(stages[0].y1.data);
-    Float4 x1 = load(stages[1].x1.data), y1 = load(stages[1].y1.data);
+    HalfbandDecimator::Sections sections(stages);
     for (int k = 0; k < count; ++k)
-    {
-        const Float4 x = load(pairs + kLanes * k);
-        const Float4 u = (x - y0) * coef0 + x0;
-        x0 = x;
-        y0 = u;
-        const Float4 y = (u - y1) * coef1 + x1;
-        x1 = u;
-        y1 = y;
-        store(pairs + kLanes * k, y);
-    }
-    store(stages[0].x1.data, x0);
-    store(stages[0].y1.data, y0);
-    store(stages[1].x1.data, x1);
-    store(stages[1].y1.data, y1);
+        store(pairs + kLanes * k, sections.run(load(pairs + kLanes * k)));
+    sections.keep(stages);
 }
 } // namespace
 

@@ -48,8 +48,49 @@ struct HalfbandDecimator
     // Forgets the signal so far: the next call starts as after construction.
     void clear();
 
+    class Sections;
     class Chain;
     class Twice;
+};
+
+// The two allpass sections (coef + z^-2) / (1 + coef z^-2) in series over
+// every pair of frames, their states in registers while a run of pairs goes
+// through them. In z^-2 a section runs the even and the odd frames as two
+// separate chains, and only one of them reaches the output of each branch:
+// branch A's on the even frames (lanes 0, 1 of a pair), branch B's on the
+// odd frames (lanes 2, 3), so only those two run.
+class HalfbandDecimator::Sections
+{
+public:
+    explicit Sections(const Stage (&stages)[2])
+        : coef0(load(stages[0].coef.data)), coef1(load(stages[1].coef.data)),
+          x0(load(stages[0].x1.data)), y0(load(stages[0].y1.data)), x1(load(stages[1].x1.data)),
+          y1(load(stages[1].y1.data))
+    {
+    }
+
+    void keep(Stage (&stages)[2]) const
+    {
+        store(stages[0].x1.data, x0);
+        store(stages[0].y1.data, y0);
+        store(stages[1].x1.data, x1);
+        store(stages[1].y1.data, y1);
+    }
+
+    // One pair of frames through both sections.
+    Float4 run(Float4 x)
+    {
+        const Float4 u = (x - y0) * coef0 + x0;
+        x0 = x;
+        y0 = u;
+        const Float4 y = (u - y1) * coef1 + x1;
+        x1 = u;
+        y1 = y;
+        return y;
+    }
+
+private:
+    Float4 coef0, coef1, x0, y0, x1, y1;
 };
 
 // One decimator's two stages and the last pair's branch B, in registers
@@ -58,9 +99,7 @@ class HalfbandDecimator::Chain
 {
 public:
     explicit Chain(const HalfbandDecimator& d)
-        : coef0(load(d.stages[0].coef.data)), coef1(load(d.stages[1].coef.data)),
-          x0(load(d.stages[0].x1.data)), y0(load(d.stages[0].y1.data)),
-          x1(load(d.stages[1].x1.data)), y1(load(d.stages[1].y1.data)),
+        : sections(d.stages),
           // Lanes 2, 3 hold branch B of the frame before.
           last{_mm_movelh_ps(_mm_setzero_ps(), _mm_load_ps(d.carry.data))}, gain(load(d.gain.data))
     {
@@ -68,10 +107,7 @@ public:
 
     void keep(HalfbandDecimator& d) const
     {
-        store(d.stages[0].x1.data, x0);
-        store(d.stages[0].y1.data, y0);
-        store(d.stages[1].x1.data, x1);
-        store(d.stages[1].y1.data, y1);
+        sections.keep(d.stages);
         const Float4 carry = {_mm_movehl_ps(last.v, last.v)};
         d.carry.data[0] = lane(carry, 0);
         d.carry.data[1] = lane(carry, 1);
@@ -81,19 +117,15 @@ public:
     // the result are the output frame, (A(2j) + B(2j - 1)) / 2.
     Float4 run(Float4 x)
     {
-        const Float4 u = (x - y0) * coef0 + x0;
-        x0 = x;
-        y0 = u;
-        const Float4 y = (u - y1) * coef1 + x1;
-        x1 = u;
-        y1 = y;
+        const Float4 y = sections.run(x);
         const Float4 out = (y + Float4{_mm_movehl_ps(last.v, last.v)}) * gain;
         last = y;
         return out;
     }
 
 private:
-    Float4 coef0, coef1, x0, y0, x1, y1, last, gain;
+    Sections sections;
+    Float4 last, gain;
 };
 
 // processTwice's pass as a stream, for a caller that runs other work in
