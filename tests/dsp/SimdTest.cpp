@@ -590,9 +590,13 @@ TEST_P(LaneWhole, SelectBothAndAllWorkOnWholeLanes)
 // The lanes' floor (AVX2 only: SSE2 has no rounding instruction), over the
 // edge values and values on either side of whole numbers, against its
 // scalar meaning.
-TEST_P(LaneWhole, FloorPositiveZeroAsTheScalarFloorPlusZero)
+// Helpers only the AVX2 lane types have (the baseline one has no rounding
+// instruction, and its transposes run through registers).
+using Avx2LaneWhole = LanePathTest<SimdPath>;
+
+TEST_P(Avx2LaneWhole, FloorPositiveZeroAsTheScalarFloorPlusZero)
 {
-    if (lanes.floorPositiveZero == nullptr) GTEST_SKIP() << "no floor in these lanes";
+    ASSERT_NE(lanes.floorPositiveZero, nullptr);
     std::vector<float> v = edgeFloats();
     for (const float x : {-0.25f, -0.75f, 0.999f, -1e-40f, -1.0f, 8388607.5f, -8388607.5f,
                           8388608.0f, -16777215.0f, -2147483904.0f, 1e20f, -1e20f})
@@ -613,9 +617,9 @@ TEST_P(LaneWhole, FloorPositiveZeroAsTheScalarFloorPlusZero)
 
 // Rows that start anywhere (not on a vector boundary), far apart, filled
 // with edge values: every row's j-th float lands in lane l of vector j.
-TEST_P(LaneWhole, LoadTransposedTakesEachRowsFloatsIntoOneLane)
+TEST_P(Avx2LaneWhole, LoadTransposedTakesEachRowsFloatsIntoOneLane)
 {
-    if (lanes.loadTransposed == nullptr) GTEST_SKIP() << "no transposing load in these lanes";
+    ASSERT_NE(lanes.loadTransposed, nullptr);
     const int width = lanes.width;
     const std::vector<float>& v = edgeFloats();
     std::vector<float> memory(64 * kMostWidth + 64);
@@ -830,6 +834,8 @@ TEST_P(LaneWhole, DoubleSetSelectMasksAndNarrowing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Simd, LaneWhole, ::testing::Values(SimdPath::Sse2, SimdPath::Avx2),
+                         [](const auto& info) { return std::string(pathName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Simd, Avx2LaneWhole, ::testing::Values(SimdPath::Avx2),
                          [](const auto& info) { return std::string(pathName(info.param)); });
 
 } // namespace
