@@ -103,6 +103,28 @@ void fillInputs(VoiceInputs& in, const ReaderCase& c, int voice, int block, int 
     }
 }
 
+// Three waves of different cycles, all powers of two or none.
+void makeReaderWaves(WaveSlot (&waves)[3], bool powersOfTwo)
+{
+    makeWave(waves[0], 2048, 12);
+    makeWave(waves[1], powersOfTwo ? 512 : 600, 5);
+    makeWave(waves[2], powersOfTwo ? 4096 : 1001, 30);
+}
+
+// Every sample the block wrote (each second one at half rate) the same in
+// its bits.
+::testing::AssertionResult sameOutput(const Oscillator& alone, const Oscillator& lanes, int count,
+                                      const VoiceBlockParams& params)
+{
+    const int total = kOversampling * count;
+    const int step = params.fullRate != 0 ? 1 : 2;
+    int differing = 0;
+    for (int i = 0; i < total; i += step)
+        differing += std::memcmp(&alone.output.out[i], &lanes.output.out[i], sizeof(float)) != 0;
+    if (differing == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " samples differ";
+}
+
 bool sameState(const Oscillator& a, const Oscillator& b)
 {
     const auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
@@ -119,9 +141,7 @@ TEST_P(LanesTest, LanesRenderEveryOscillatorBitForBitAsAlone)
 {
     const ReaderCase& c = std::get<0>(GetParam());
     WaveSlot waves[3];
-    makeWave(waves[0], 2048, 12);
-    makeWave(waves[1], c.powerOfTwoWaves ? 512 : 600, 5);
-    makeWave(waves[2], c.powerOfTwoWaves ? 4096 : 1001, 30);
+    makeReaderWaves(waves, c.powerOfTwoWaves);
 
     std::vector<std::unique_ptr<VoiceInputs>> inputs;
     Oscillator alone[kMostVoices], lanes[kMostVoices];
@@ -159,13 +179,7 @@ TEST_P(LanesTest, LanesRenderEveryOscillatorBitForBitAsAlone)
             alone[v].render(count, params[v]);
             SCOPED_TRACE(::testing::Message()
                          << "block " << block << " of " << count << " samples, voice " << v);
-            const int total = kOversampling * count;
-            const int step = params[v]->fullRate != 0 ? 1 : 2;
-            int differing = 0;
-            for (int i = 0; i < total; i += step)
-                differing += std::memcmp(&alone[v].output.out[i], &lanes[v].output.out[i],
-                                         sizeof(float)) != 0;
-            ASSERT_EQ(differing, 0);
+            ASSERT_TRUE(sameOutput(alone[v], lanes[v], count, *params[v]));
             ASSERT_TRUE(sameState(alone[v], lanes[v]));
         }
         ++block;
@@ -473,9 +487,7 @@ TEST_P(ControlLanesTest, StepsAcrossTheLanesAsAlone)
     const ReaderCase& c = std::get<1>(std::get<0>(GetParam())).readers;
     constexpr int kMost = 16;
     WaveSlot waves[3];
-    makeWave(waves[0], 2048, 12);
-    makeWave(waves[1], c.powerOfTwoWaves ? 512 : 600, 5);
-    makeWave(waves[2], c.powerOfTwoWaves ? 4096 : 1001, 30);
+    makeReaderWaves(waves, c.powerOfTwoWaves);
 
     std::vector<std::unique_ptr<VoiceInputs>> inputs;
     Oscillator alone[kMost], lanes[kMost];
@@ -524,13 +536,7 @@ TEST_P(ControlLanesTest, StepsAcrossTheLanesAsAlone)
             alone[v].render(count, params[v]);
             SCOPED_TRACE(::testing::Message()
                          << "block " << block << " of " << count << " samples, voice " << v);
-            const int total = kOversampling * count;
-            const int step = params[v]->fullRate != 0 ? 1 : 2;
-            int differing = 0;
-            for (int i = 0; i < total; i += step)
-                differing += std::memcmp(&alone[v].output.out[i], &lanes[v].output.out[i],
-                                         sizeof(float)) != 0;
-            ASSERT_EQ(differing, 0);
+            ASSERT_TRUE(sameOutput(alone[v], lanes[v], count, *params[v]));
             ASSERT_TRUE(sameState(alone[v], lanes[v]));
             ASSERT_TRUE(sameMemos(alone[v], lanes[v]));
         }
