@@ -232,11 +232,10 @@ inline typename L::V orderlyLanes(typename L::V phase, typename L::V counter, ty
 // AVX2 (eight lanes 4% and four lanes 1.5% cheaper synced clone reader), the
 // flag with SSE2 (14% cheaper, where a mask, in two more of its sixteen
 // registers, made it 15% dearer).
-template <class L> struct SyncOrder
+template <class L, bool AsMask = unrolledChunks<L>()> struct SyncOrder
 {
-    static constexpr bool asMask = unrolledChunks<L>();
-    using Mask = typename L::V;
-    std::conditional_t<asMask, Mask, bool> orderly;
+    static constexpr bool asMask = true;
+    typename L::V orderly;
 
     SyncOrder(typename L::V phase, typename L::V counter, typename L::V inc)
     {
@@ -244,19 +243,26 @@ template <class L> struct SyncOrder
     }
     void take(typename L::V phase, typename L::V counter, typename L::V inc)
     {
-        if constexpr (asMask)
-            orderly = orderlyLanes<L>(phase, counter, inc);
-        else
-            orderly = L::all(orderlyLanes<L>(phase, counter, inc));
+        orderly = orderlyLanes<L>(phase, counter, inc);
     }
     // Whether the group whose sums pass the lane mask `plain` runs plain.
-    bool plain(typename L::V plain) const
+    bool plain(typename L::V plain) const { return L::all(L::both(plain, orderly)); }
+};
+
+template <class L> struct SyncOrder<L, false>
+{
+    static constexpr bool asMask = false;
+    bool orderly;
+
+    SyncOrder(typename L::V phase, typename L::V counter, typename L::V inc)
     {
-        if constexpr (asMask)
-            return L::all(L::both(plain, orderly));
-        else
-            return orderly & L::all(plain);
+        take(phase, counter, inc);
     }
+    void take(typename L::V phase, typename L::V counter, typename L::V inc)
+    {
+        orderly = L::all(orderlyLanes<L>(phase, counter, inc));
+    }
+    bool plain(typename L::V plain) const { return orderly & L::all(plain); }
 };
 
 // Steps a synced reader `count` times, the phase before each step into
