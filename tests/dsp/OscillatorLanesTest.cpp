@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -364,6 +365,186 @@ INSTANTIATE_TEST_SUITE_P(Readers, LanesTest,
                          ::testing::Combine(::testing::ValuesIn(kReaders),
                                             ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
                          caseName);
+
+// The synced lane readers step four samples at once only where no lane's
+// phase wraps, counter wraps or pulls the phase back in them; a group with
+// such an event steps one by one, and what the next group may take for
+// granted is carried from one to the next. Here the phases and counters of
+// both readers are placed before each block so that events fall on every
+// step of the first eight (the first and last step of each group), in one
+// lane or in all, one kind or several in one group, and the counter starts
+// level with the phase, behind it or below 0; the lanes must render every
+// oscillator as it renders alone, bit for bit, and end in its state.
+namespace
+{
+
+struct SyncEventCase
+{
+    const char* name;
+    bool clone;
+    bool invert;
+};
+
+void PrintTo(const SyncEventCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct SyncEventsTest : SimdPathTest<SyncEventCase>
+{
+};
+
+// Where the events of one block fall: the lanes they fall in, and for those
+// the step (1 to 8) at which the phase wraps and the one at which the
+// counter wraps (0: none placed), or how the counter starts.
+enum class CounterStart
+{
+    Placed,      // wraps at its step, or stays clear of the phase and the period
+    LevelWithPhase,
+    BehindPhase, // pulls the phase back at the first step
+    BelowZero,   // pulls the phase to 0 until it has passed it
+};
+
+struct EventPattern
+{
+    bool allLanes;
+    bool phaseWraps;
+    bool counterWraps;
+    CounterStart start;
+    int counterStepFromEnd; // the counter's step counted from the eighth
+};
+
+const EventPattern kEventPatterns[] = {
+    {false, true, false, CounterStart::Placed, 0},
+    {false, false, true, CounterStart::Placed, 0},
+    {true, true, false, CounterStart::Placed, 0},
+    {true, false, true, CounterStart::Placed, 0},
+    {false, true, true, CounterStart::Placed, 0}, // both at the same step
+    {true, true, true, CounterStart::Placed, 1},  // the counter at 9 - step
+    {false, false, false, CounterStart::LevelWithPhase, 0},
+    {true, true, false, CounterStart::LevelWithPhase, 0},
+    {false, false, false, CounterStart::BehindPhase, 0},
+    {true, false, false, CounterStart::BehindPhase, 0},
+    {false, false, false, CounterStart::BelowZero, 0},
+    {true, true, false, CounterStart::BelowZero, 0},
+};
+
+// Places one reader's phase and counter: events at `step` where the pattern
+// gives this lane any, else a phase and counter clear of every event in the
+// block (which is shorter than a twentieth of a cycle and of a period).
+void placeReader(float& phase, float& counter, float inc, float period, float length,
+                 const EventPattern& pattern, bool eventful, int step)
+{
+    const float clearPhase = 0.05f * std::min(length, period);
+    phase = clearPhase;
+    counter = clearPhase + 0.5f * (period - clearPhase);
+    if (!eventful) return;
+    // Half an increment before the limit at the step: clear of rounding.
+    const auto wrapAt = [inc](float limit, int k) { return limit - inc * (k - 0.5f); };
+    if (pattern.phaseWraps) phase = wrapAt(length, step);
+    switch (pattern.start)
+    {
+    case CounterStart::Placed:
+        if (pattern.counterWraps)
+            counter = wrapAt(period, pattern.counterStepFromEnd != 0 ? 9 - step : step);
+        else if (period - phase > 64.0f * inc)
+            counter = phase + 0.5f * (period - phase);
+        else
+            counter = phase;
+        break;
+    case CounterStart::LevelWithPhase:
+        counter = phase;
+        break;
+    case CounterStart::BehindPhase:
+        counter = 0.5f * phase;
+        break;
+    case CounterStart::BelowZero:
+        counter = -inc * static_cast<float>(step);
+        break;
+    }
+}
+
+} // namespace
+
+TEST_P(SyncEventsTest, EventsAtEveryStepOfAGroupAsAlone)
+{
+    const SyncEventCase& c = std::get<0>(GetParam());
+    WaveSlot waves[3];
+    makeReaderWaves(waves, false);
+    // Eight and four: on the AVX2 path both of its kernels, three batches
+    // of four on the SSE2 path.
+    constexpr int kSyncVoices = 12;
+    constexpr int kCount = 8; // 32 steps: the first eight placed, then on
+    std::vector<std::unique_ptr<VoiceInputs>> inputs;
+    Oscillator alone[kSyncVoices], lanes[kSyncVoices];
+    Oscillator* batch[kSyncVoices];
+    const VoiceBlockParams* params[kSyncVoices];
+    for (int v = 0; v < kSyncVoices; ++v)
+    {
+        inputs.push_back(std::make_unique<VoiceInputs>());
+        VoiceBlockParams& p = inputs[v]->params;
+        p.frequency = static_cast<float>(55.0 * std::pow(1.31, v));
+        p.syncFrequency = static_cast<float>(70.0 + 23.0 * v);
+        p.fullRate = 1;
+        p.sync = 1;
+        p.invert = c.invert ? 1 : 0;
+        if (c.clone) p.clone = {nullptr, 0.1f + 0.07f * v};
+        for (Oscillator* o : {&alone[v], &lanes[v]})
+        {
+            o->start(&waves[v % 3], OscPhaseReset);
+            o->render(64, &p); // increments and periods worked out
+        }
+        batch[v] = &lanes[v];
+        params[v] = &p;
+    }
+    int block = 0;
+    for (const EventPattern& pattern : kEventPatterns)
+        for (int step = 1; step <= 8; ++step, ++block)
+        {
+            const int lone = block % kSyncVoices;
+            for (int v = 0; v < kSyncVoices; ++v)
+            {
+                const bool eventful = pattern.allLanes || v == lone;
+                // The clone's events at other steps than the main reader's.
+                const int cloneStep = (step + 2) % 8 + 1;
+                for (Oscillator* o : {&alone[v], &lanes[v]})
+                {
+                    const float length = static_cast<float>(o->slot->sampleCount);
+                    placeReader(o->phase, o->syncCounter, o->increment, o->syncPeriod, length,
+                                pattern, eventful, step);
+                    placeReader(o->clonePhase, o->cloneSyncCounter, o->cloneIncrement,
+                                o->cloneSyncPeriod, length, pattern, eventful, cloneStep);
+                }
+            }
+            Oscillator::renderLanes(kCount, batch, params, kSyncVoices);
+            for (int v = 0; v < kSyncVoices; ++v)
+            {
+                alone[v].render(kCount, params[v]);
+                SCOPED_TRACE(::testing::Message() << "pattern " << block / 8 << ", event step "
+                                                  << step << ", voice " << v);
+                ASSERT_TRUE(sameOutput(alone[v], lanes[v], kCount, *params[v]));
+                ASSERT_TRUE(sameState(alone[v], lanes[v]));
+            }
+        }
+}
+
+namespace
+{
+const SyncEventCase kSyncEventCases[] = {
+    {"Synced", false, false},
+    {"SyncedClone", true, false},
+    {"SyncedInvertedClone", true, true},
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Readers, SyncEventsTest,
+                         ::testing::Combine(::testing::ValuesIn(kSyncEventCases),
+                                            ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+                         [](const auto& info)
+                         {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
+                         });
 
 // The control steps across the lanes against the single step, with what
 // they are worked out from moving under them block by block: the sync
