@@ -228,10 +228,10 @@ inline typename L::V orderlyLanes(typename L::V phase, typename L::V counter, ty
 // each: a plain group leaves the state orderly (see stepSyncedLanes), so
 // only a group stepped one by one needs it anew, and a group then tests two
 // compares instead of four. With AVX2 it is carried as the lane mask, with
-// four SSE2 lanes as one flag for all lanes: the mask measured best with
-// AVX2 (eight lanes 4% and four lanes 1.5% cheaper synced clone reader), the
-// flag with SSE2 (14% cheaper, where a mask, in two more of its sixteen
-// registers, made it 15% dearer).
+// four SSE2 lanes as one flag for all lanes, each the form that measured
+// best on its path: the synced clone reader about 2.5% cheaper with AVX2
+// (eight lanes and four), about 20% with SSE2, where the mask, in two more
+// of its sixteen registers, made it 15% dearer instead.
 template <class L, bool AsMask = unrolledChunks<L>()> struct SyncOrder
 {
     static constexpr bool asMask = true;
