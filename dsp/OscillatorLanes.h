@@ -488,12 +488,10 @@ inline typename ControlLanes<L>::F remainderLanes(typename ControlLanes<L>::F x,
     const I zero = {};
     const I magnitude = zero + 0x7fffffff; // std::fabs: the sign bit cleared
     const I smaller = (F)((I)x & magnitude) < (F)((I)y & magnitude);
-    int outside = 0;
-    for (int l = 0; l < C::W; ++l)
-        outside |= smaller[l] == 0 ? 1 << l : 0;
-    outside &= in;
-    for (int l = 0; outside != 0; ++l, outside >>= 1)
-        if ((outside & 1) != 0) x[l] = std::fmod(x[l], y[l]);
+    const int outside = ~C::bitsOf(smaller) & in;
+    if (outside != 0) [[unlikely]]
+        for (int l = 0; l < C::W; ++l)
+            if ((outside >> l & 1) != 0) x[l] = std::fmod(x[l], y[l]);
     return x;
 }
 
@@ -610,6 +608,29 @@ template <class L>
     }
 }
 
+// beginStretches for a batch whose lanes all share their countdown, the
+// usual case (voices started together keep stepping together): every lane
+// ends and begins its stretches at the same samples, so one stretch stands
+// for all and no lane is sorted out bit by bit. `begun` says whether a
+// stretch ends at `at`. Gives the end of the stretch begun.
+template <class L>
+[[gnu::noinline]] int beginAlignedStretches(LaneReaders<L>& s, ControlLanes<L>& c,
+                                            Oscillator::Reader reader, int used, int at,
+                                            int total, bool begun)
+{
+    const int all = (1 << used) - 1;
+    const typename ControlLanes<L>::I mask = c.maskOf(all);
+    for (;;)
+    {
+        if (begun) endLanes<L>(s, c, reader, mask);
+        const int length =
+            c.beginAllStretches(begun, at, total, reader == Oscillator::Reader::Modulated);
+        beginLanes<L>(s, c, reader, all, mask);
+        if (length != 0) return at + length;
+        begun = true; // a countdown run out: the next stretch begins at once
+    }
+}
+
 template <class L>
 void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
                  Oscillator::BlockPlan* plans, int used)
@@ -647,12 +668,22 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
         s.modulator[l] = params[l]->fmInput;
         stretchEnd[l] = -1; // no stretch begun
     }
+    // Lanes past the used ones repeat the first, so a batch is aligned when
+    // every lane's countdown is the first one's.
+    using I = typename ControlLanes<L>::I;
+    const I countdowns = control.countdown.template get<I>();
+    const bool aligned = !ControlLanes<L>::any(countdowns != countdowns[0]);
     for (int at = 0; at < total;)
     {
-        beginStretches<L>(s, control, reader, used, at, total, stretchEnd);
         int next = total;
-        for (int l = 0; l < used; ++l)
-            next = stretchEnd[l] < next ? stretchEnd[l] : next;
+        if (aligned)
+            next = beginAlignedStretches<L>(s, control, reader, used, at, total, at != 0);
+        else
+        {
+            beginStretches<L>(s, control, reader, used, at, total, stretchEnd);
+            for (int l = 0; l < used; ++l)
+                next = stretchEnd[l] < next ? stretchEnd[l] : next;
+        }
         const int reads = (next - at) / step;
         switch (reader)
         {
@@ -676,7 +707,7 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
     }
     const int all = (1 << used) - 1;
     endLanes<L>(s, control, reader, control.maskOf(all));
-    control.endStretches(all);
+    control.endBlock(reader == Oscillator::Reader::Modulated);
     control.give();
     for (int l = 0; l < used; ++l)
     {

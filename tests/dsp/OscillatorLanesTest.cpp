@@ -481,10 +481,14 @@ const ControlReaders kControlReaders[] = {
 
 } // namespace
 
-TEST_P(ControlLanesTest, StepsAcrossTheLanesAsAlone)
+namespace
 {
-    const ControlCase& control = std::get<0>(std::get<0>(GetParam()));
-    const ReaderCase& c = std::get<1>(std::get<0>(GetParam())).readers;
+
+// Plays the voices block by block, in lanes every second block and alone in
+// between, against copies played alone throughout; each voice first plays a
+// block of firstCount(v) samples alone on both copies (0: none).
+void checkControlSteps(const ControlCase& control, const ReaderCase& c, int (*firstCount)(int))
+{
     constexpr int kMost = 16;
     WaveSlot waves[3];
     makeReaderWaves(waves, c.powerOfTwoWaves);
@@ -504,11 +508,9 @@ TEST_P(ControlLanesTest, StepsAcrossTheLanesAsAlone)
         control.change(*inputs[v], v, block, count);
         if (control.rates != nullptr) gSampleRate = control.rates[block];
     };
-    // Staggered control steps, as in the test above; the voices past the
-    // first eight start in step with one another.
     for (int v = 0; v < c.voices; ++v)
     {
-        const int count = v < 8 ? 1 + 7 * v : 9;
+        const int count = firstCount(v);
         fill(v, 0, count);
         alone[v].render(count, &inputs[v]->params);
         lanes[v].render(count, &inputs[v]->params);
@@ -543,6 +545,73 @@ TEST_P(ControlLanesTest, StepsAcrossTheLanesAsAlone)
         ++block;
     }
 }
+
+} // namespace
+
+TEST_P(ControlLanesTest, StepsAcrossTheLanesAsAlone)
+{
+    const ControlCase& control = std::get<0>(std::get<0>(GetParam()));
+    const ReaderCase& c = std::get<1>(std::get<0>(GetParam())).readers;
+    // Staggered control steps, as in the test above; the voices past the
+    // first eight start in step with one another.
+    checkControlSteps(control, c, [](int v) { return v < 8 ? 1 + 7 * v : 9; });
+}
+
+// The control steps of batches whose voices all step together (voices
+// started together, the usual case), which the lanes take as one stretch
+// for all: full batches, batches with idle lanes, fresh starts (whose first
+// step comes a host sample after the note's) and voices in step after a
+// first block of their own, with the inputs of the cases above moving.
+namespace
+{
+
+struct AlignedReaders
+{
+    const char* name;
+    ReaderCase readers;
+    bool fresh; // the first block in lanes starts the notes; else 9 samples alone first
+};
+
+using AlignedParam = std::tuple<ControlCase, AlignedReaders>;
+
+void PrintTo(const AlignedParam& c, std::ostream* os)
+{
+    *os << std::get<0>(c).name << "/" << std::get<1>(c).name;
+}
+
+struct AlignedControlLanesTest : SimdPathTest<AlignedParam>
+{
+};
+
+const AlignedReaders kAlignedReaders[] = {
+    {"EightSyncedInvertedClone", {"", false, true, true, true, true, false, false, 8}, false},
+    {"ThirteenModulatedFresh", {"", true, false, false, true, false, false, true, 13}, true},
+    {"TwelveCloneFullRate", {"", false, false, true, true, false, false, false, 12}, false},
+    {"SixteenEveryReaderFresh", {"", false, false, false, false, false, true, false, 16}, true},
+    {"ElevenModulated", {"", true, false, false, true, false, false, false, 11}, false},
+};
+
+} // namespace
+
+TEST_P(AlignedControlLanesTest, StepsTogetherAsAlone)
+{
+    const ControlCase& control = std::get<0>(std::get<0>(GetParam()));
+    const AlignedReaders& r = std::get<1>(std::get<0>(GetParam()));
+    checkControlSteps(control, r.readers,
+                      r.fresh ? +[](int) { return 0; } : +[](int) { return 9; });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ControlInputs, AlignedControlLanesTest,
+    ::testing::Combine(::testing::Combine(::testing::ValuesIn(kControlCases),
+                                          ::testing::ValuesIn(kAlignedReaders)),
+                       ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+    [](const auto& info)
+    {
+        const AlignedParam& c = std::get<0>(info.param);
+        return std::string(std::get<0>(c).name) + "_" + std::get<1>(c).name +
+               (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
+    });
 
 namespace
 {
