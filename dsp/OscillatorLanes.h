@@ -500,7 +500,7 @@ inline typename ControlLanes<L>::F remainderLanes(typename ControlLanes<L>::F x,
 // its reader; c holds the lanes' control state. The phases stay in s over
 // the whole block.
 template <class L>
-void beginLanes(LaneReaders<L>& s, const ControlLanes<L>& c, Oscillator::Reader reader, int begins,
+[[gnu::always_inline]] inline void beginLanes(LaneReaders<L>& s, const ControlLanes<L>& c, Oscillator::Reader reader, int begins,
                 typename ControlLanes<L>::I mask)
 {
     using C = ControlLanes<L>;
@@ -578,12 +578,12 @@ void endLanes(const LaneReaders<L>& s, ControlLanes<L>& c, Oscillator::Reader re
 
 // The lanes whose stretch ends at `at` hand their state back and begin
 // their next one, the control steps due together side by side. A stretch of
-// no samples (a countdown run out) begins another at once. Kept out of the
-// render loop, so that the readers stay inlined there.
+// no samples (a countdown run out) begins another at once. Gives the end of
+// the stretch that ends first.
 template <class L>
-[[gnu::noinline]] void beginStretches(LaneReaders<L>& s, ControlLanes<L>& c,
-                                      Oscillator::Reader reader, int used, int at, int total,
-                                      int* stretchEnd)
+[[gnu::always_inline]] inline int beginStaggeredStretches(LaneReaders<L>& s, ControlLanes<L>& c,
+                                                          Oscillator::Reader reader, int used,
+                                                          int at, int total, int* stretchEnd)
 {
     for (bool ended = true; ended;)
     {
@@ -594,7 +594,7 @@ template <class L>
             beginning |= 1 << l;
             if (stretchEnd[l] >= 0) ending |= 1 << l; // else none begun yet
         }
-        if (beginning == 0) return;
+        if (beginning == 0) break;
         if (ending != 0) endLanes<L>(s, c, reader, c.maskOf(ending));
         c.beginStretches(ending, beginning, at, total, reader == Oscillator::Reader::Modulated);
         beginLanes<L>(s, c, reader, beginning, c.maskOf(beginning));
@@ -606,29 +606,41 @@ template <class L>
             ended = ended || c.length[l] == 0;
         }
     }
+    int next = total;
+    for (int l = 0; l < used; ++l)
+        next = stretchEnd[l] < next ? stretchEnd[l] : next;
+    return next;
 }
 
-// beginStretches for a batch whose lanes all share their countdown, the
-// usual case (voices started together keep stepping together): every lane
-// ends and begins its stretches at the same samples, so one stretch stands
-// for all and no lane is sorted out bit by bit. `begun` says whether a
-// stretch ends at `at`. Gives the end of the stretch begun.
+// The same for a batch whose lanes all share their countdown, the usual
+// case (voices started together keep stepping together): every lane ends
+// and begins its stretches at the same samples, so one stretch stands for
+// all and no lane is sorted out bit by bit.
 template <class L>
-[[gnu::noinline]] int beginAlignedStretches(LaneReaders<L>& s, ControlLanes<L>& c,
-                                            Oscillator::Reader reader, int used, int at,
-                                            int total, bool begun)
+[[gnu::always_inline]] inline int beginAlignedStretches(LaneReaders<L>& s, ControlLanes<L>& c,
+                                                        Oscillator::Reader reader, int used,
+                                                        int at, int total)
 {
     const int all = (1 << used) - 1;
     const typename ControlLanes<L>::I mask = c.maskOf(all);
-    for (;;)
+    for (bool begun = at != 0;; begun = true) // a stretch of no samples: the next at once
     {
         if (begun) endLanes<L>(s, c, reader, mask);
         const int length =
             c.beginAllStretches(begun, at, total, reader == Oscillator::Reader::Modulated);
         beginLanes<L>(s, c, reader, all, mask);
         if (length != 0) return at + length;
-        begun = true; // a countdown run out: the next stretch begins at once
     }
+}
+
+// Kept out of the render loop, so that the readers stay inlined there.
+template <class L>
+[[gnu::noinline]] int beginStretches(LaneReaders<L>& s, ControlLanes<L>& c,
+                                     Oscillator::Reader reader, int used, int at, int total,
+                                     int* stretchEnd, bool aligned)
+{
+    if (aligned) return beginAlignedStretches<L>(s, c, reader, used, at, total);
+    return beginStaggeredStretches<L>(s, c, reader, used, at, total, stretchEnd);
 }
 
 template <class L>
@@ -675,15 +687,7 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
     const bool aligned = !ControlLanes<L>::any(countdowns != countdowns[0]);
     for (int at = 0; at < total;)
     {
-        int next = total;
-        if (aligned)
-            next = beginAlignedStretches<L>(s, control, reader, used, at, total, at != 0);
-        else
-        {
-            beginStretches<L>(s, control, reader, used, at, total, stretchEnd);
-            for (int l = 0; l < used; ++l)
-                next = stretchEnd[l] < next ? stretchEnd[l] : next;
-        }
+        const int next = beginStretches<L>(s, control, reader, used, at, total, stretchEnd, aligned);
         const int reads = (next - at) / step;
         switch (reader)
         {
