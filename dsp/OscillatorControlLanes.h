@@ -115,6 +115,9 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     Field<float> lastFmDepth, depthTarget, depthStep, depthScale, depthValue;
     Field<const float*> depthMod, tableOfLevel0, table;
     Field<int32_t> levelStride;
+    // The lanes whose speed moved at the last step, and those that took
+    // their level in this block (bits).
+    int speedMoved, levelTaken;
 
     // Takes the used oscillators' state (the lanes past them repeat the
     // first; their plan is a spare copy).
@@ -123,6 +126,7 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     {
         used = count;
         spare = plans[0];
+        speedMoved = levelTaken = 0;
         anyPitched = anyMasterPitch = anyCloneMod = anyDepthMod = anySynced = false;
         for (int l = 0; l < W; ++l)
         {
@@ -271,6 +275,34 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         const J wide = __builtin_convertvector(mask, J);
         return (D)((wide & (J)a) | (~wide & (J)b));
     }
+    // a != b lane by lane, as a mask of the float lanes: the doubles
+    // compared a register's worth at a time (the compiler otherwise took
+    // the wider-than-a-register vector lane by lane).
+    [[gnu::always_inline]] static I notEqual(D a, D b)
+    {
+        int bits;
+        if constexpr (W == 8)
+        {
+            __m256d a0, a1, b0, b1;
+            std::memcpy(&a0, &a, sizeof a0);
+            std::memcpy(&a1, reinterpret_cast<const char*>(&a) + sizeof a0, sizeof a1);
+            std::memcpy(&b0, &b, sizeof b0);
+            std::memcpy(&b1, reinterpret_cast<const char*>(&b) + sizeof b0, sizeof b1);
+            bits = _mm256_movemask_pd(_mm256_cmp_pd(a0, b0, _CMP_NEQ_UQ)) |
+                   _mm256_movemask_pd(_mm256_cmp_pd(a1, b1, _CMP_NEQ_UQ)) << 4;
+        }
+        else
+        {
+            __m128d a0, a1, b0, b1;
+            std::memcpy(&a0, &a, sizeof a0);
+            std::memcpy(&a1, reinterpret_cast<const char*>(&a) + sizeof a0, sizeof a1);
+            std::memcpy(&b0, &b, sizeof b0);
+            std::memcpy(&b1, reinterpret_cast<const char*>(&b) + sizeof b0, sizeof b1);
+            bits = _mm_movemask_pd(_mm_cmpneq_pd(a0, b0)) |
+                   _mm_movemask_pd(_mm_cmpneq_pd(a1, b1)) << 2;
+        }
+        return maskOf(bits);
+    }
     [[gnu::always_inline]] static I isFiniteNonZero(F x)
     {
         return (x < INFINITY) & (x > -INFINITY) & (x != 0.0f);
@@ -366,11 +398,12 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         const F base = baseFrequency.template get<F>();
         const I n = cycle.template get<I>();
         const I moved =
-            stepping & (__builtin_convertvector(played != memoFrequency.template get<D>(), I) |
+            stepping & (notEqual(played, memoFrequency.template get<D>()) |
                         (base != memoBase.template get<F>()) | (n != memoCycle.template get<I>()) |
                         (rates != memoRate.template get<I>()));
         F increments = memoIncrement.template get<F>();
-        if (any(moved))
+        speedMoved = bitsOf(moved);
+        if (speedMoved != 0)
         {
             // readIncrementFor: the float product of rate and base, then in double.
             const F fresh = limitIncrement(
@@ -487,10 +520,16 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     }
 
     // The lanes whose steps were taken (bits) take their level and table.
+    // setLevel depends on the speed alone, so a lane whose speed kept its
+    // bits since it last took its level would take the same again: only
+    // the lanes whose speed moved at the step take it, and each lane at its
+    // first step of the block, whose level the lanes have not seen taken.
     [[gnu::always_inline]] void takeLevels(int steps)
     {
+        const int taking = steps & (speedMoved | ~levelTaken);
+        levelTaken |= steps;
         for (int l = 0; l < used; ++l)
-            if ((steps >> l & 1) != 0)
+            if ((taking >> l & 1) != 0)
             {
                 Oscillator& o = *osc[l];
                 o.takeLevel(memoSpeed[l]);

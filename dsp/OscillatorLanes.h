@@ -507,8 +507,9 @@ template <class L>
     using F = typename C::F;
     const auto take = [&](float* lanes, F v)
     { setLanes<L>(lanes, C::select(mask, v, laneVector<L>(lanes))); };
-    for (int l = 0, bits = begins; bits != 0; ++l, bits >>= 1)
-        if ((bits & 1) != 0) s.table[l] = c.table[l];
+    // Without a branch per lane: every lane's pointer rewritten, chosen.
+    for (int l = 0; l < C::W; ++l)
+        s.table[l] = (begins >> l & 1) != 0 ? c.table[l] : s.table[l];
     const F increments = c.increment.template get<F>();
     switch (reader)
     {

@@ -601,17 +601,22 @@ TEST_P(AlignedControlLanesTest, StepsTogetherAsAlone)
                       r.fresh ? +[](int) { return 0; } : +[](int) { return 9; });
 }
 
+namespace
+{
+std::string alignedCaseName(const ::testing::TestParamInfo<AlignedControlLanesTest::ParamType>& info)
+{
+    const AlignedParam& c = std::get<0>(info.param);
+    return std::string(std::get<0>(c).name) + "_" + std::get<1>(c).name +
+           (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
+}
+} // namespace
+
 INSTANTIATE_TEST_SUITE_P(
     ControlInputs, AlignedControlLanesTest,
     ::testing::Combine(::testing::Combine(::testing::ValuesIn(kControlCases),
                                           ::testing::ValuesIn(kAlignedReaders)),
                        ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-    [](const auto& info)
-    {
-        const AlignedParam& c = std::get<0>(info.param);
-        return std::string(std::get<0>(c).name) + "_" + std::get<1>(c).name +
-               (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
-    });
+    alignedCaseName);
 
 namespace
 {
