@@ -249,10 +249,20 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     // The lanes of a mask as bits (lane l in bit l), one instruction.
     [[gnu::always_inline]] static int bitsOf(I mask)
     {
+        // Copied, not bit_cast: a library function passing a wide vector
+        // would take an ABI the baseline build does not have.
         if constexpr (W == 8)
-            return _mm256_movemask_ps(std::bit_cast<__m256>(mask));
+        {
+            __m256 v;
+            std::memcpy(&v, &mask, sizeof v);
+            return _mm256_movemask_ps(v);
+        }
         else
-            return _mm_movemask_ps(std::bit_cast<__m128>(mask));
+        {
+            __m128 v;
+            std::memcpy(&v, &mask, sizeof v);
+            return _mm_movemask_ps(v);
+        }
     }
     // Whether any lane of a mask is set.
     [[gnu::always_inline]] static bool any(I mask)
@@ -288,8 +298,9 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             std::memcpy(&a1, reinterpret_cast<const char*>(&a) + sizeof a0, sizeof a1);
             std::memcpy(&b0, &b, sizeof b0);
             std::memcpy(&b1, reinterpret_cast<const char*>(&b) + sizeof b0, sizeof b1);
-            bits = _mm256_movemask_pd(_mm256_cmp_pd(a0, b0, _CMP_NEQ_UQ)) |
-                   _mm256_movemask_pd(_mm256_cmp_pd(a1, b1, _CMP_NEQ_UQ)) << 4;
+            const int low = _mm256_movemask_pd(_mm256_cmp_pd(a0, b0, _CMP_NEQ_UQ));
+            const int high = _mm256_movemask_pd(_mm256_cmp_pd(a1, b1, _CMP_NEQ_UQ));
+            bits = low | high << 4;
         }
         else
         {
@@ -298,8 +309,9 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
             std::memcpy(&a1, reinterpret_cast<const char*>(&a) + sizeof a0, sizeof a1);
             std::memcpy(&b0, &b, sizeof b0);
             std::memcpy(&b1, reinterpret_cast<const char*>(&b) + sizeof b0, sizeof b1);
-            bits = _mm_movemask_pd(_mm_cmpneq_pd(a0, b0)) |
-                   _mm_movemask_pd(_mm_cmpneq_pd(a1, b1)) << 2;
+            const int low = _mm_movemask_pd(_mm_cmpneq_pd(a0, b0));
+            const int high = _mm_movemask_pd(_mm_cmpneq_pd(a1, b1));
+            bits = low | high << 2;
         }
         return maskOf(bits);
     }

@@ -500,8 +500,9 @@ inline typename ControlLanes<L>::F remainderLanes(typename ControlLanes<L>::F x,
 // its reader; c holds the lanes' control state. The phases stay in s over
 // the whole block.
 template <class L>
-[[gnu::always_inline]] inline void beginLanes(LaneReaders<L>& s, const ControlLanes<L>& c, Oscillator::Reader reader, int begins,
-                typename ControlLanes<L>::I mask)
+[[gnu::always_inline]] inline void beginLanes(LaneReaders<L>& s, const ControlLanes<L>& c,
+                                              Oscillator::Reader reader, int begins,
+                                              typename ControlLanes<L>::I mask)
 {
     using C = ControlLanes<L>;
     using F = typename C::F;
@@ -619,8 +620,8 @@ template <class L>
 // all and no lane is sorted out bit by bit.
 template <class L>
 [[gnu::always_inline]] inline int beginAlignedStretches(LaneReaders<L>& s, ControlLanes<L>& c,
-                                                        Oscillator::Reader reader, int used,
-                                                        int at, int total)
+                                                        Oscillator::Reader reader, int used, int at,
+                                                        int total)
 {
     const int all = (1 << used) - 1;
     const typename ControlLanes<L>::I mask = c.maskOf(all);
@@ -688,7 +689,8 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
     const bool aligned = !ControlLanes<L>::any(countdowns != countdowns[0]);
     for (int at = 0; at < total;)
     {
-        const int next = beginStretches<L>(s, control, reader, used, at, total, stretchEnd, aligned);
+        const int next =
+            beginStretches<L>(s, control, reader, used, at, total, stretchEnd, aligned);
         const int reads = (next - at) / step;
         switch (reader)
         {

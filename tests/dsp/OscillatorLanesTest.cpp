@@ -597,18 +597,19 @@ TEST_P(AlignedControlLanesTest, StepsTogetherAsAlone)
 {
     const ControlCase& control = std::get<0>(std::get<0>(GetParam()));
     const AlignedReaders& r = std::get<1>(std::get<0>(GetParam()));
-    checkControlSteps(control, r.readers,
-                      r.fresh ? +[](int) { return 0; } : +[](int) { return 9; });
+    checkControlSteps(
+        control, r.readers, r.fresh ? +[](int) { return 0; } : +[](int) { return 9; });
 }
 
 namespace
 {
-std::string alignedCaseName(const ::testing::TestParamInfo<AlignedControlLanesTest::ParamType>& info)
+// The name of a case of the control-step tests: its inputs, readers and path.
+const auto controlCaseName = [](const auto& info)
 {
-    const AlignedParam& c = std::get<0>(info.param);
+    const auto& c = std::get<0>(info.param);
     return std::string(std::get<0>(c).name) + "_" + std::get<1>(c).name +
            (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
-}
+};
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
@@ -616,17 +617,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Combine(::testing::ValuesIn(kControlCases),
                                           ::testing::ValuesIn(kAlignedReaders)),
                        ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-    alignedCaseName);
-
-namespace
-{
-std::string controlCaseName(const ::testing::TestParamInfo<ControlLanesTest::ParamType>& info)
-{
-    const ControlParam& c = std::get<0>(info.param);
-    return std::string(std::get<0>(c).name) + "_" + std::get<1>(c).name +
-           (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
-}
-} // namespace
+    controlCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     ControlInputs, ControlLanesTest,
