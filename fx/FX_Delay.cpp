@@ -163,8 +163,9 @@ void runLinesInLanes(Echo& a, Echo& p, Echo& b, float* first, const float* other
     auto step = [&](int i, Float4 y, float* into)
     {
         // (first[i], other[i], last's lane 1, last's lane 3).
-        const Float4 x = {_mm_shuffle_ps(_mm_unpacklo_ps(_mm_set_ss(first[i]), _mm_set_ss(other[i])),
-                                         last.v, _MM_SHUFFLE(3, 1, 1, 0))};
+        const Float4 x = {
+            _mm_shuffle_ps(_mm_unpacklo_ps(_mm_set_ss(first[i]), _mm_set_ss(other[i])), last.v,
+                           _MM_SHUFFLE(3, 1, 1, 0))};
         const Float4 out = dry * x + mix * y;
         lowpass1 = lowpass1 + splat(0.4f) * (y - splat(0.000001f) - lowpass1);
         lowpass2 = lowpass2 + splat(0.4f) * (lowpass1 - lowpass2);
