@@ -420,8 +420,15 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
     for (int l = 0; l < W; ++l)
         inverse[l] = 1.0f / s.length[l];
     const V inverseLength = L::load(inverse);
-    // The choice is made once for the run, not at every read.
-    const auto run = [&](auto byProduct)
+    // Where every lane's counter holds its phase's bits, the two take the
+    // same sums of the same floats step by step, so the counter never falls
+    // behind the phase and the steps are the plain reader's: the counter is
+    // then left out and given the phase at the end.
+    const bool counterIsPhase = std::memcmp(s.phase, s.counter, used * sizeof(float)) == 0;
+    // The choices are made once for the run, not at every read. Always
+    // inlined, so that the chunks keep the running state in registers
+    // rather than reaching it through references (see forChunks).
+    const auto run = [&](auto byProduct, auto plainSteps) __attribute__((always_inline))
     {
         forChunks<L>(reads,
                      [&](int r, auto count)
@@ -429,7 +436,10 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
                          V m[W]; // m[j]: sample j of every lane's modulator
                          loadModulators<L>(s, from + r, count, m);
                          V at[W], values[W];
-                         stepModulatedLanes<L>(p, c, inc, length, at, count);
+                         if constexpr (decltype(plainSteps)::value)
+                             stepPlainLanes<L>(p, inc, length, at, count);
+                         else
+                             stepModulatedLanes<L>(p, c, inc, length, at, count);
                          for (int j = 0; j < count; ++j)
                          {
                              d = L::add(d, dstep);
@@ -454,10 +464,15 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
                          storeReads<L>(s, values, count, used, from + r, 1);
                      });
     };
-    if (powersOfTwo)
-        run(std::true_type{});
+    if (powersOfTwo && counterIsPhase)
+        run(std::true_type{}, std::true_type{});
+    else if (powersOfTwo)
+        run(std::true_type{}, std::false_type{});
+    else if (counterIsPhase)
+        run(std::false_type{}, std::true_type{});
     else
-        run(std::false_type{});
+        run(std::false_type{}, std::false_type{});
+    if (counterIsPhase) c = p;
     L::store(s.phase, p);
     L::store(s.counter, c);
     L::store(s.depth, d);

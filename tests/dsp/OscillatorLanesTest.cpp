@@ -365,6 +365,109 @@ INSTANTIATE_TEST_SUITE_P(Readers, LanesTest,
                                             ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
                          caseName);
 
+// The FM lanes step a phase whose counter holds the same bits as the plain
+// reader steps it (the counter is left out and given the phase at the end),
+// and any other phase with its own counter: with the pitch steady every
+// counter stays at its phase; a counter set ahead of its phase runs apart
+// from it until it wraps and pulls the phase back. Blocks of every length
+// mod 8 after staggered starts give the lanes runs of every length they
+// take; each lane's output and state must be the single reader's, bit for
+// bit, on both paths and both AVX2 kernels (twelve voices: eight and four).
+namespace
+{
+struct CounterCase
+{
+    const char* name;
+    int apartVoice; // the voice whose counter starts ahead of its phase, or -1
+    bool powerOfTwoWaves;
+};
+
+void PrintTo(const CounterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct ModulatedCounterTest : SimdPathTest<CounterCase>
+{
+};
+} // namespace
+
+TEST_P(ModulatedCounterTest, LanesStepEachPhaseAndCounterAsAlone)
+{
+    const CounterCase& c = std::get<0>(GetParam());
+    WaveSlot waves[3];
+    makeReaderWaves(waves, c.powerOfTwoWaves);
+    constexpr int kFmVoices = 12;
+    const ReaderCase fm = {"", true, false, false, true, false, false};
+    std::vector<std::unique_ptr<VoiceInputs>> inputs;
+    Oscillator alone[kFmVoices], lanes[kFmVoices];
+    const auto fill = [&](int v, int block, int count)
+    {
+        fillInputs(*inputs[v], fm, v, block, count);
+        inputs[v]->params.pitchMod = nullptr;
+        inputs[v]->params.oscPitchMod = nullptr;
+    };
+    for (int v = 0; v < kFmVoices; ++v)
+    {
+        inputs.push_back(std::make_unique<VoiceInputs>());
+        alone[v].start(&waves[v % 3], OscPhaseReset);
+        lanes[v].start(&waves[v % 3], OscPhaseReset);
+        fill(v, 0, 1 + 7 * v);
+        alone[v].render(1 + 7 * v, &inputs[v]->params);
+        lanes[v].render(1 + 7 * v, &inputs[v]->params);
+        ASSERT_TRUE(sameState(alone[v], lanes[v]));
+    }
+    if (c.apartVoice >= 0)
+        for (Oscillator* o : {&alone[c.apartVoice], &lanes[c.apartVoice]})
+        {
+            o->phase = 3.25f;
+            o->syncCounter = 0.75f * static_cast<float>(o->slot->sampleCount);
+        }
+
+    const int counts[] = {256, 1, 2, 3, 4, 5, 6, 7, 100, 37, 255, 64, 256};
+    int block = 1;
+    for (int count : counts)
+    {
+        Oscillator* batch[kFmVoices];
+        const VoiceBlockParams* params[kFmVoices];
+        for (int v = 0; v < kFmVoices; ++v)
+        {
+            fill(v, block, count);
+            batch[v] = &lanes[v];
+            params[v] = &inputs[v]->params;
+        }
+        Oscillator::renderLanes(count, batch, params, kFmVoices);
+        for (int v = 0; v < kFmVoices; ++v)
+        {
+            alone[v].render(count, params[v]);
+            SCOPED_TRACE(::testing::Message()
+                         << "block " << block << " of " << count << " samples, voice " << v);
+            ASSERT_TRUE(sameOutput(alone[v], lanes[v], count, *params[v]));
+            ASSERT_TRUE(sameState(alone[v], lanes[v]));
+        }
+        ++block;
+    }
+}
+
+namespace
+{
+const CounterCase kCounterCases[] = {
+    {"CountersAtPhases", -1, true},
+    {"CountersAtPhasesOtherCycles", -1, false},
+    {"OneCounterAheadInTheEights", 5, true},
+    {"OneCounterAheadInTheFours", 10, true},
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Readers, ModulatedCounterTest,
+                         ::testing::Combine(::testing::ValuesIn(kCounterCases),
+                                            ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+                         [](const auto& info)
+                         {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
+                         });
+
 // The control steps across the lanes against the single step, with what
 // they are worked out from moving under them block by block: the sync
 // master, inputs out of range, increments at their limit or standing still,
