@@ -494,8 +494,15 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
     for (int l = 0; l < W; ++l)
         inverse[l] = 1.0f / s.length[l];
     const V inverseLength = L::load(inverse);
-    // The choice is made once for the run, not at every read.
-    const auto run = [&](auto byProduct)
+    // Where every lane's counter holds its phase's bits, the two take the
+    // same sums of the same floats step by step, so the counter never falls
+    // behind the phase and the steps are the plain reader's: the counter is
+    // then left out and given the phase at the end.
+    const bool counterIsPhase = std::memcmp(s.phase, s.counter, used * sizeof(float)) == 0;
+    // The choices are made once for the run, not at every read. Always
+    // inlined, so that the chunks keep the running state in registers
+    // rather than reaching it through references (see forChunks).
+    const auto run = [&](auto byProduct, auto plainSteps) __attribute__((always_inline))
     {
         forChunks<L>(reads,
                      [&](int r, auto count)
@@ -503,7 +510,10 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
                          V m[W]; // m[j]: sample j of every lane's modulator
                          loadModulators<L>(s, from + r, count, m);
                          V at[W], values[W];
-                         stepModulatedLanes<L>(p, c, inc, length, at, count);
+                         if constexpr (decltype(plainSteps)::value)
+                             stepPlainLanes<L>(p, inc, length, at, count);
+                         else
+                             stepModulatedLanes<L>(p, c, inc, length, at, count);
                          for (int j = 0; j < count; ++j)
                          {
                              d = L::add(d, dstep);
@@ -528,10 +538,15 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
                          storeReads<L>(s, values, count, used, from + r, 1);
                      });
     };
-    if (powersOfTwo)
-        run(std::true_type{});
+    if (powersOfTwo && counterIsPhase)
+        run(std::true_type{}, std::true_type{});
+    else if (powersOfTwo)
+        run(std::true_type{}, std::false_type{});
+    else if (counterIsPhase)
+        run(std::false_type{}, std::true_type{});
     else
-        run(std::false_type{});
+        run(std::false_type{}, std::false_type{});
+    if (counterIsPhase) c = p;
     L::store(s.phase, p);
     L::store(s.counter, c);
     L::store(s.depth, d);
@@ -562,12 +577,10 @@ inline typename ControlLanes<L>::F remainderLanes(typename ControlLanes<L>::F x,
     const I zero = {};
     const I magnitude = zero + 0x7fffffff; // std::fabs: the sign bit cleared
     const I smaller = (F)((I)x & magnitude) < (F)((I)y & magnitude);
-    int outside = 0;
-    for (int l = 0; l < C::W; ++l)
-        outside |= smaller[l] == 0 ? 1 << l : 0;
-    outside &= in;
-    for (int l = 0; outside != 0; ++l, outside >>= 1)
-        if ((outside & 1) != 0) x[l] = std::fmod(x[l], y[l]);
+    const int outside = ~C::bitsOf(smaller) & in;
+    if (outside != 0) [[unlikely]]
+        for (int l = 0; l < C::W; ++l)
+            if ((outside >> l & 1) != 0) x[l] = std::fmod(x[l], y[l]);
     return x;
 }
 
@@ -576,15 +589,17 @@ inline typename ControlLanes<L>::F remainderLanes(typename ControlLanes<L>::F x,
 // its reader; c holds the lanes' control state. The phases stay in s over
 // the whole block.
 template <class L>
-void beginLanes(LaneReaders<L>& s, const ControlLanes<L>& c, Oscillator::Reader reader, int begins,
-                typename ControlLanes<L>::I mask)
+[[gnu::always_inline]] inline void beginLanes(LaneReaders<L>& s, const ControlLanes<L>& c,
+                                              Oscillator::Reader reader, int begins,
+                                              typename ControlLanes<L>::I mask)
 {
     using C = ControlLanes<L>;
     using F = typename C::F;
     const auto take = [&](float* lanes, F v)
     { setLanes<L>(lanes, C::select(mask, v, laneVector<L>(lanes))); };
-    for (int l = 0, bits = begins; bits != 0; ++l, bits >>= 1)
-        if ((bits & 1) != 0) s.table[l] = c.table[l];
+    // Without a branch per lane: every lane's pointer rewritten, chosen.
+    for (int l = 0; l < C::W; ++l)
+        s.table[l] = (begins >> l & 1) != 0 ? c.table[l] : s.table[l];
     const F increments = c.increment.template get<F>();
     switch (reader)
     {
@@ -654,12 +669,12 @@ void endLanes(const LaneReaders<L>& s, ControlLanes<L>& c, Oscillator::Reader re
 
 // The lanes whose stretch ends at `at` hand their state back and begin
 // their next one, the control steps due together side by side. A stretch of
-// no samples (a countdown run out) begins another at once. Kept out of the
-// render loop, so that the readers stay inlined there.
+// no samples (a countdown run out) begins another at once. Gives the end of
+// the stretch that ends first.
 template <class L>
-[[gnu::noinline]] void beginStretches(LaneReaders<L>& s, ControlLanes<L>& c,
-                                      Oscillator::Reader reader, int used, int at, int total,
-                                      int* stretchEnd)
+[[gnu::always_inline]] inline int beginStaggeredStretches(LaneReaders<L>& s, ControlLanes<L>& c,
+                                                          Oscillator::Reader reader, int used,
+                                                          int at, int total, int* stretchEnd)
 {
     for (bool ended = true; ended;)
     {
@@ -670,7 +685,7 @@ template <class L>
             beginning |= 1 << l;
             if (stretchEnd[l] >= 0) ending |= 1 << l; // else none begun yet
         }
-        if (beginning == 0) return;
+        if (beginning == 0) break;
         if (ending != 0) endLanes<L>(s, c, reader, c.maskOf(ending));
         c.beginStretches(ending, beginning, at, total, reader == Oscillator::Reader::Modulated);
         beginLanes<L>(s, c, reader, beginning, c.maskOf(beginning));
@@ -682,6 +697,41 @@ template <class L>
             ended = ended || c.length[l] == 0;
         }
     }
+    int next = total;
+    for (int l = 0; l < used; ++l)
+        next = stretchEnd[l] < next ? stretchEnd[l] : next;
+    return next;
+}
+
+// The same for a batch whose lanes all share their countdown, the usual
+// case (voices started together keep stepping together): every lane ends
+// and begins its stretches at the same samples, so one stretch stands for
+// all and no lane is sorted out bit by bit.
+template <class L>
+[[gnu::always_inline]] inline int beginAlignedStretches(LaneReaders<L>& s, ControlLanes<L>& c,
+                                                        Oscillator::Reader reader, int used, int at,
+                                                        int total)
+{
+    const int all = (1 << used) - 1;
+    const typename ControlLanes<L>::I mask = c.maskOf(all);
+    for (bool begun = at != 0;; begun = true) // a stretch of no samples: the next at once
+    {
+        if (begun) endLanes<L>(s, c, reader, mask);
+        const int length =
+            c.beginAllStretches(begun, at, total, reader == Oscillator::Reader::Modulated);
+        beginLanes<L>(s, c, reader, all, mask);
+        if (length != 0) return at + length;
+    }
+}
+
+// Kept out of the render loop, so that the readers stay inlined there.
+template <class L>
+[[gnu::noinline]] int beginStretches(LaneReaders<L>& s, ControlLanes<L>& c,
+                                     Oscillator::Reader reader, int used, int at, int total,
+                                     int* stretchEnd, bool aligned)
+{
+    if (aligned) return beginAlignedStretches<L>(s, c, reader, used, at, total);
+    return beginStaggeredStretches<L>(s, c, reader, used, at, total, stretchEnd);
 }
 
 template <class L>
@@ -721,12 +771,15 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
         s.modulator[l] = params[l]->fmInput;
         stretchEnd[l] = -1; // no stretch begun
     }
+    // Lanes past the used ones repeat the first, so a batch is aligned when
+    // every lane's countdown is the first one's.
+    using I = typename ControlLanes<L>::I;
+    const I countdowns = control.countdown.template get<I>();
+    const bool aligned = !ControlLanes<L>::any(countdowns != countdowns[0]);
     for (int at = 0; at < total;)
     {
-        beginStretches<L>(s, control, reader, used, at, total, stretchEnd);
-        int next = total;
-        for (int l = 0; l < used; ++l)
-            next = stretchEnd[l] < next ? stretchEnd[l] : next;
+        const int next =
+            beginStretches<L>(s, control, reader, used, at, total, stretchEnd, aligned);
         const int reads = (next - at) / step;
         switch (reader)
         {
@@ -750,7 +803,7 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
     }
     const int all = (1 << used) - 1;
     endLanes<L>(s, control, reader, control.maskOf(all));
-    control.endStretches(all);
+    control.endBlock(reader == Oscillator::Reader::Modulated);
     control.give();
     for (int l = 0; l < used; ++l)
     {

@@ -546,6 +546,109 @@ INSTANTIATE_TEST_SUITE_P(Readers, SyncEventsTest,
                                     (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
                          });
 
+// The FM lanes step a phase whose counter holds the same bits as the plain
+// reader steps it (the counter is left out and given the phase at the end),
+// and any other phase with its own counter: with the pitch steady every
+// counter stays at its phase; a counter set ahead of its phase runs apart
+// from it until it wraps and pulls the phase back. Blocks of every length
+// mod 8 after staggered starts give the lanes runs of every length they
+// take; each lane's output and state must be the single reader's, bit for
+// bit, on both paths and both AVX2 kernels (twelve voices: eight and four).
+namespace
+{
+struct CounterCase
+{
+    const char* name;
+    int apartVoice; // the voice whose counter starts ahead of its phase, or -1
+    bool powerOfTwoWaves;
+};
+
+void PrintTo(const CounterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct ModulatedCounterTest : SimdPathTest<CounterCase>
+{
+};
+} // namespace
+
+TEST_P(ModulatedCounterTest, LanesStepEachPhaseAndCounterAsAlone)
+{
+    const CounterCase& c = std::get<0>(GetParam());
+    WaveSlot waves[3];
+    makeReaderWaves(waves, c.powerOfTwoWaves);
+    constexpr int kFmVoices = 12;
+    const ReaderCase fm = {"", true, false, false, true, false, false};
+    std::vector<std::unique_ptr<VoiceInputs>> inputs;
+    Oscillator alone[kFmVoices], lanes[kFmVoices];
+    const auto fill = [&](int v, int block, int count)
+    {
+        fillInputs(*inputs[v], fm, v, block, count);
+        inputs[v]->params.pitchMod = nullptr;
+        inputs[v]->params.oscPitchMod = nullptr;
+    };
+    for (int v = 0; v < kFmVoices; ++v)
+    {
+        inputs.push_back(std::make_unique<VoiceInputs>());
+        alone[v].start(&waves[v % 3], OscPhaseReset);
+        lanes[v].start(&waves[v % 3], OscPhaseReset);
+        fill(v, 0, 1 + 7 * v);
+        alone[v].render(1 + 7 * v, &inputs[v]->params);
+        lanes[v].render(1 + 7 * v, &inputs[v]->params);
+        ASSERT_TRUE(sameState(alone[v], lanes[v]));
+    }
+    if (c.apartVoice >= 0)
+        for (Oscillator* o : {&alone[c.apartVoice], &lanes[c.apartVoice]})
+        {
+            o->phase = 3.25f;
+            o->syncCounter = 0.75f * static_cast<float>(o->slot->sampleCount);
+        }
+
+    const int counts[] = {256, 1, 2, 3, 4, 5, 6, 7, 100, 37, 255, 64, 256};
+    int block = 1;
+    for (int count : counts)
+    {
+        Oscillator* batch[kFmVoices];
+        const VoiceBlockParams* params[kFmVoices];
+        for (int v = 0; v < kFmVoices; ++v)
+        {
+            fill(v, block, count);
+            batch[v] = &lanes[v];
+            params[v] = &inputs[v]->params;
+        }
+        Oscillator::renderLanes(count, batch, params, kFmVoices);
+        for (int v = 0; v < kFmVoices; ++v)
+        {
+            alone[v].render(count, params[v]);
+            SCOPED_TRACE(::testing::Message()
+                         << "block " << block << " of " << count << " samples, voice " << v);
+            ASSERT_TRUE(sameOutput(alone[v], lanes[v], count, *params[v]));
+            ASSERT_TRUE(sameState(alone[v], lanes[v]));
+        }
+        ++block;
+    }
+}
+
+namespace
+{
+const CounterCase kCounterCases[] = {
+    {"CountersAtPhases", -1, true},
+    {"CountersAtPhasesOtherCycles", -1, false},
+    {"OneCounterAheadInTheEights", 5, true},
+    {"OneCounterAheadInTheFours", 10, true},
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Readers, ModulatedCounterTest,
+                         ::testing::Combine(::testing::ValuesIn(kCounterCases),
+                                            ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+                         [](const auto& info)
+                         {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
+                         });
+
 // The control steps across the lanes against the single step, with what
 // they are worked out from moving under them block by block: the sync
 // master, inputs out of range, increments at their limit or standing still,
@@ -662,10 +765,14 @@ const ControlReaders kControlReaders[] = {
 
 } // namespace
 
-TEST_P(ControlLanesTest, StepsAcrossTheLanesAsAlone)
+namespace
 {
-    const ControlCase& control = std::get<0>(std::get<0>(GetParam()));
-    const ReaderCase& c = std::get<1>(std::get<0>(GetParam())).readers;
+
+// Plays the voices block by block, in lanes every second block and alone in
+// between, against copies played alone throughout; each voice first plays a
+// block of firstCount(v) samples alone on both copies (0: none).
+void checkControlSteps(const ControlCase& control, const ReaderCase& c, int (*firstCount)(int))
+{
     constexpr int kMost = 16;
     WaveSlot waves[3];
     makeReaderWaves(waves, c.powerOfTwoWaves);
@@ -685,11 +792,9 @@ TEST_P(ControlLanesTest, StepsAcrossTheLanesAsAlone)
         control.change(*inputs[v], v, block, count);
         if (control.rates != nullptr) gSampleRate = control.rates[block];
     };
-    // Staggered control steps, as in the test above; the voices past the
-    // first eight start in step with one another.
     for (int v = 0; v < c.voices; ++v)
     {
-        const int count = v < 8 ? 1 + 7 * v : 9;
+        const int count = firstCount(v);
         fill(v, 0, count);
         alone[v].render(count, &inputs[v]->params);
         lanes[v].render(count, &inputs[v]->params);
@@ -725,15 +830,78 @@ TEST_P(ControlLanesTest, StepsAcrossTheLanesAsAlone)
     }
 }
 
+} // namespace
+
+TEST_P(ControlLanesTest, StepsAcrossTheLanesAsAlone)
+{
+    const ControlCase& control = std::get<0>(std::get<0>(GetParam()));
+    const ReaderCase& c = std::get<1>(std::get<0>(GetParam())).readers;
+    // Staggered control steps, as in the test above; the voices past the
+    // first eight start in step with one another.
+    checkControlSteps(control, c, [](int v) { return v < 8 ? 1 + 7 * v : 9; });
+}
+
+// The control steps of batches whose voices all step together (voices
+// started together, the usual case), which the lanes take as one stretch
+// for all: full batches, batches with idle lanes, fresh starts (whose first
+// step comes a host sample after the note's) and voices in step after a
+// first block of their own, with the inputs of the cases above moving.
 namespace
 {
-std::string controlCaseName(const ::testing::TestParamInfo<ControlLanesTest::ParamType>& info)
+
+struct AlignedReaders
 {
-    const ControlParam& c = std::get<0>(info.param);
+    const char* name;
+    ReaderCase readers;
+    bool fresh; // the first block in lanes starts the notes; else 9 samples alone first
+};
+
+using AlignedParam = std::tuple<ControlCase, AlignedReaders>;
+
+void PrintTo(const AlignedParam& c, std::ostream* os)
+{
+    *os << std::get<0>(c).name << "/" << std::get<1>(c).name;
+}
+
+struct AlignedControlLanesTest : SimdPathTest<AlignedParam>
+{
+};
+
+const AlignedReaders kAlignedReaders[] = {
+    {"EightSyncedInvertedClone", {"", false, true, true, true, true, false, false, 8}, false},
+    {"ThirteenModulatedFresh", {"", true, false, false, true, false, false, true, 13}, true},
+    {"TwelveCloneFullRate", {"", false, false, true, true, false, false, false, 12}, false},
+    {"SixteenEveryReaderFresh", {"", false, false, false, false, false, true, false, 16}, true},
+    {"ElevenModulated", {"", true, false, false, true, false, false, false, 11}, false},
+};
+
+} // namespace
+
+TEST_P(AlignedControlLanesTest, StepsTogetherAsAlone)
+{
+    const ControlCase& control = std::get<0>(std::get<0>(GetParam()));
+    const AlignedReaders& r = std::get<1>(std::get<0>(GetParam()));
+    checkControlSteps(
+        control, r.readers, r.fresh ? +[](int) { return 0; } : +[](int) { return 9; });
+}
+
+namespace
+{
+// The name of a case of the control-step tests: its inputs, readers and path.
+const auto controlCaseName = [](const auto& info)
+{
+    const auto& c = std::get<0>(info.param);
     return std::string(std::get<0>(c).name) + "_" + std::get<1>(c).name +
            (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
-}
+};
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    ControlInputs, AlignedControlLanesTest,
+    ::testing::Combine(::testing::Combine(::testing::ValuesIn(kControlCases),
+                                          ::testing::ValuesIn(kAlignedReaders)),
+                       ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+    controlCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     ControlInputs, ControlLanesTest,
