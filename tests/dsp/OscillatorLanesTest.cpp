@@ -326,11 +326,7 @@ const FoldCase kFoldCases[] = {
 INSTANTIATE_TEST_SUITE_P(Readers, FoldEdgesTest,
                          ::testing::Combine(::testing::ValuesIn(kFoldCases),
                                             ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-                         [](const auto& info)
-                         {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
-                         });
+                         casePathNames("_"));
 
 namespace
 {
@@ -353,18 +349,12 @@ const ReaderCase kReaders[] = {
     {"SyncedInvertedCloneTwelveVoices", false, true, true, true, true, false, false, 12},
     {"ModulatedTwelveVoices", true, false, false, true, false, false, true, 12},
 };
-
-std::string caseName(const ::testing::TestParamInfo<LanesTest::ParamType>& info)
-{
-    return std::string(std::get<0>(info.param).name) +
-           (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
-}
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Readers, LanesTest,
                          ::testing::Combine(::testing::ValuesIn(kReaders),
                                             ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-                         caseName);
+                         casePathNames("_"));
 
 // The synced lane readers step four samples at once only where no lane's
 // phase wraps, counter wraps or pulls the phase back in them; a group with
@@ -540,11 +530,7 @@ const SyncEventCase kSyncEventCases[] = {
 INSTANTIATE_TEST_SUITE_P(Readers, SyncEventsTest,
                          ::testing::Combine(::testing::ValuesIn(kSyncEventCases),
                                             ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-                         [](const auto& info)
-                         {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
-                         });
+                         casePathNames("_"));
 
 // The FM lanes step a phase whose counter holds the same bits as the plain
 // reader steps it (the counter is left out and given the phase at the end),
@@ -643,11 +629,7 @@ const CounterCase kCounterCases[] = {
 INSTANTIATE_TEST_SUITE_P(Readers, ModulatedCounterTest,
                          ::testing::Combine(::testing::ValuesIn(kCounterCases),
                                             ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-                         [](const auto& info)
-                         {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
-                         });
+                         casePathNames("_"));
 
 // The control steps across the lanes against the single step, with what
 // they are worked out from moving under them block by block: the sync
@@ -891,8 +873,8 @@ namespace
 const auto controlCaseName = [](const auto& info)
 {
     const auto& c = std::get<0>(info.param);
-    return std::string(std::get<0>(c).name) + "_" + std::get<1>(c).name +
-           (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
+    return nameOnPath(std::string(std::get<0>(c).name) + "_" + std::get<1>(c).name,
+                      std::get<1>(info.param), "_");
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 // (AVX2, skipped where the CPU lacks it), through the same table of
 // operations.
 #include "dsp/Simd.h"
+#include "support/SimdPathTest.h"
 
 #include <gtest/gtest.h>
 
@@ -466,11 +467,6 @@ LaneKernels kernelsFor(SimdPath path)
                                   : LaneKernelsOf<Lanes4, DoubleLanesSse2>::table();
 }
 
-const char* pathName(SimdPath path)
-{
-    return path == SimdPath::Avx2 ? "Avx2" : "Sse2";
-}
-
 template <typename Param> struct LanePathTest : ::testing::TestWithParam<Param>
 {
     LaneKernels lanes{};
@@ -554,10 +550,7 @@ TEST_P(LaneHelper, EachLaneAsTheScalarOperation)
 INSTANTIATE_TEST_SUITE_P(Simd, LaneHelper,
                          ::testing::Combine(::testing::ValuesIn(kLaneOpCases),
                                             ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    pathName(std::get<1>(info.param));
-                         });
+                         casePathNames("_"));
 
 using LaneWhole = LanePathTest<SimdPath>;
 
@@ -797,10 +790,7 @@ TEST_P(DoubleLaneHelper, EachLaneAsTheScalarOperation)
 INSTANTIATE_TEST_SUITE_P(Simd, DoubleLaneHelper,
                          ::testing::Combine(::testing::ValuesIn(kDoubleOpCases),
                                             ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    pathName(std::get<1>(info.param));
-                         });
+                         casePathNames("_"));
 
 TEST_P(LaneWhole, DoubleSetSelectMasksAndNarrowing)
 {
@@ -834,8 +824,8 @@ TEST_P(LaneWhole, DoubleSetSelectMasksAndNarrowing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Simd, LaneWhole, ::testing::Values(SimdPath::Sse2, SimdPath::Avx2),
-                         [](const auto& info) { return std::string(pathName(info.param)); });
+                         [](const auto& info) { return std::string(simdPathName(info.param)); });
 INSTANTIATE_TEST_SUITE_P(Simd, Avx2LaneWhole, ::testing::Values(SimdPath::Avx2),
-                         [](const auto& info) { return std::string(pathName(info.param)); });
+                         [](const auto& info) { return std::string(simdPathName(info.param)); });
 
 } // namespace

@@ -78,9 +78,5 @@ INSTANTIATE_TEST_SUITE_P(
             PairCase{"SmallRingsFastHeads", 60, 75, {100, 256, 7}, true, true, 0.05f, 0.9f},
             PairCase{"SecondBusy", 2205, 2205, {128, 128}, true, true, 0.3f, 0.5f, true}),
         ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-    [](const auto& info)
-    {
-        return std::get<0>(info.param).name +
-               (std::get<1>(info.param) == SimdPath::Avx2 ? "Avx2" : "Sse2");
-    });
+    casePathNames(""));
 } // namespace

@@ -60,9 +60,5 @@ INSTANTIATE_TEST_SUITE_P(
                                          ShaperCase{"HotSignalClips", 1021, 5.0, 0.9f, 0.9f},
                                          ShaperCase{"NoDrive", 256, 0.5, 0.0f, 0.0f}),
                        ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-    [](const auto& info)
-    {
-        return std::get<0>(info.param).name +
-               (std::get<1>(info.param) == SimdPath::Avx2 ? "Avx2" : "Sse2");
-    });
+    casePathNames(""));
 } // namespace

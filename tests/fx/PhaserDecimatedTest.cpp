@@ -83,9 +83,5 @@ INSTANTIATE_TEST_SUITE_P(
             DecimatedCase{"BeyondThePass", {258, 300, 64}, true, true, 0.6f, 0.7f},
             DecimatedCase{"NoSweeps", {128, 77, 128}, false, false, 0.0f, 1.0f}),
         ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-    [](const auto& info)
-    {
-        return std::get<0>(info.param).name +
-               (std::get<1>(info.param) == SimdPath::Avx2 ? "Avx2" : "Sse2");
-    });
+    casePathNames(""));
 } // namespace
