@@ -7,7 +7,8 @@
 // keep what the single step keeps (a value replaced only where its inputs
 // moved), so that a memo hit and a fresh result agree and either step may
 // follow the other. Only the level, whose logarithm stays the library's, is
-// taken lane by lane, and only where the speed moved.
+// taken lane by lane, and only where the speed moved (or at a lane's first
+// step of the block).
 //
 // The state the steps work on is taken from the oscillators once per block
 // and handed back at its end, so that the steps load and store whole
@@ -609,8 +610,8 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         countdown.set(zeroI + (stepping ? kControlPeriod : counts - left));
         if (stepping)
         {
-            step<true>(zeroI, gSampleRate);
-            takeLevels(-1);
+            step<true>(~zeroI, gSampleRate);
+            takeLevels(-1); // every lane's bit set
         }
         if (fm) beginDepths(~zeroI);
         return stretch;

@@ -7,7 +7,8 @@
 // sample, and a wrap or a sync pull-back is a masked lane operation instead
 // of a branch. Each lane keeps its own stretches between control steps: the
 // lanes run together up to the next lane's control step, which is worked
-// out for that lane alone.
+// out for that lane alone. A batch whose lanes all step at the same samples
+// (the usual case) takes one stretch for all of them instead.
 //
 // The kernels live in an unnamed namespace, so that each of the two builds
 // keeps its own copy; only the entry points below are shared.
@@ -306,9 +307,11 @@ inline void stepSyncedLanes(typename L::V& phase, typename L::V& counter, typena
     // The steps after the last whole group (none where count is a multiple
     // of four, as in every stretch of the synced readers), then the start
     // test anew. Written in two forms, each the one that measured best on
-    // its path, down to the test after the loop (whose first half holds only
-    // for a negative count): the register allocation of these kernels, and
-    // with it their speed, moved by up to 10% with such detail.
+    // its path, down to the test after the loop (for the counts it gets,
+    // never negative, it is count % 4 != 0: its first half holds only for a
+    // negative count): the register allocation of these kernels, and with
+    // it their speed, moved by up to 10% with such detail. (Even the mask
+    // form's loop through stepOnce compiles to other AVX2 code.)
     const auto stepOnce = [&]
     {
         at[j] = phase;
@@ -597,7 +600,8 @@ template <class L>
     using F = typename C::F;
     const auto take = [&](float* lanes, F v)
     { setLanes<L>(lanes, C::select(mask, v, laneVector<L>(lanes))); };
-    // Without a branch per lane: every lane's pointer rewritten, chosen.
+    // Without a branch per lane: every lane's table pointer written back,
+    // the new one where the lane begins, its own elsewhere.
     for (int l = 0; l < C::W; ++l)
         s.table[l] = (begins >> l & 1) != 0 ? c.table[l] : s.table[l];
     const F increments = c.increment.template get<F>();
@@ -724,7 +728,9 @@ template <class L>
     }
 }
 
-// Kept out of the render loop, so that the readers stay inlined there.
+// The stretches that begin at `at`, in the form for an aligned batch or a
+// staggered one; gives the end of the stretch that ends first. Kept out of
+// the render loop, so that the readers stay inlined there.
 template <class L>
 [[gnu::noinline]] int beginStretches(LaneReaders<L>& s, ControlLanes<L>& c,
                                      Oscillator::Reader reader, int used, int at, int total,

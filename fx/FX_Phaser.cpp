@@ -133,7 +133,9 @@ void FX_Phaser::processPairDecimated(FX_Phaser& forA, FX_Phaser& forB, HalfbandD
     const __m128 mixes = _mm_set1_ps(mix);
     const int perSample = (prefetchCount + count - 1) / count;
     int fetched = 0;
-    auto phase = [&](int j, __m128 in)
+    // The phaser's frame j on the decimated input `in`, with its share of
+    // the prefetches.
+    auto runPhaser = [&](int j, __m128 in)
     {
         for (int k = 0; k < perSample && fetched < prefetchCount; ++k)
             _mm_prefetch(static_cast<const char*>(prefetch[fetched++]), _MM_HINT_T0);
@@ -148,13 +150,13 @@ void FX_Phaser::processPairDecimated(FX_Phaser& forA, FX_Phaser& forB, HalfbandD
     for (; j + 2 < count; ++j)
     {
         const __m128 later = decimate.next(a, b, j + 2).v;
-        phase(j, now);
+        runPhaser(j, now);
         now = soon;
         soon = later;
     }
     for (; j < count; ++j)
     {
-        phase(j, now);
+        runPhaser(j, now);
         now = soon;
     }
     decimate.keep(high, low);
