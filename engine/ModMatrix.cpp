@@ -112,21 +112,38 @@ bool ModDestinationWriter::begin(ModDestination d)
     return replace;
 }
 
-template <class With> void ModDestinationWriter::writeSamples(ModDestination d, With with)
+template <class With, class Visit>
+void ModDestinationWriter::writeVisited(ModDestination d, With with, Visit visit)
 {
     const int k = modIndex(d);
     const bool replace = begin(d);
     float* out = buffers[k].out;
     if (replace)
-        forEachReadSample(d, [&](int i) { out[i] = with.first(i); });
+        visit([&](int i, int from) { out[i] = with.first(from); });
     else if ((pending & bit(k)) != 0)
     {
         pending &= ~bit(k);
         const float earlier = constant[k];
-        forEachReadSample(d, [&](int i) { out[i] = with.onto(earlier, i); });
+        visit([&](int i, int from) { out[i] = with.onto(earlier, from); });
     }
     else
-        forEachReadSample(d, [&](int i) { out[i] = with.onto(out[i], i); });
+        visit([&](int i, int from) { out[i] = with.onto(out[i], from); });
+}
+
+template <class With> void ModDestinationWriter::writeSamples(ModDestination d, With with)
+{
+    writeVisited(d, with, [&](auto write) { forEachReadSample(d, [&](int i) { write(i, i); }); });
+}
+
+template <class With>
+void ModDestinationWriter::writeListed(ModDestination d, const ReadList& list, With with)
+{
+    writeVisited(d, with,
+                 [&](auto write)
+                 {
+                     for (int k = 0; k < list.count; ++k)
+                         write(list.at[k], k);
+                 });
 }
 
 template <class With> void ModDestinationWriter::writeHeld(ModDestination d, With with)
@@ -210,6 +227,19 @@ void ModDestinationWriter::writeScaledWithOffset(ModDestination d, const float* 
                                                  float offset)
 {
     writeSamples(d, scaled<true>(SamplesOf{source}, scale, offset));
+}
+
+void ModDestinationWriter::writeScaledListed(ModDestination d, const float* values,
+                                             const ReadList& list, float scale)
+{
+    writeListed(d, list, scaled<false>(SamplesOf{values}, scale));
+}
+
+void ModDestinationWriter::writeScaledWithOffsetListed(ModDestination d, const float* values,
+                                                       const ReadList& list, float scale,
+                                                       float offset)
+{
+    writeListed(d, list, scaled<true>(SamplesOf{values}, scale, offset));
 }
 
 void ModDestinationWriter::writeScaledHeld(ModDestination d, float value, float scale)

@@ -108,6 +108,13 @@ struct ModDestinationWriter
     // scale * source[i] + offset in one pass over the buffer: the sum of
     // writeScaled(d, source, scale) and then offset, rounded in that order.
     void writeScaledWithOffset(ModDestination d, const float* source, float scale, float offset);
+    // The same two writes of a packed source: values[k] is the source at
+    // sample list.at[k], and list names every sample d is read at (not
+    // every sample).
+    void writeScaledListed(ModDestination d, const float* values, const ReadList& list,
+                           float scale);
+    void writeScaledWithOffsetListed(ModDestination d, const float* values, const ReadList& list,
+                                     float scale, float offset);
     // The same two writes of a source that holds value at every sample.
     void writeScaledHeld(ModDestination d, float value, float scale);
     void writeScaledWithOffsetHeld(ModDestination d, float value, float scale, float offset);
@@ -130,6 +137,11 @@ private:
     // Writes every read sample of d with its new value: with.first(i) at the
     // first write, with.onto(earlier, i) onto the value it has so far.
     template <class With> void writeSamples(ModDestination d, With with);
+    // The same with the samples and the source's indices given by
+    // visit(write), which calls write(sample, index) for each.
+    template <class With, class Visit> void writeVisited(ModDestination d, With with, Visit visit);
+    // writeSamples of a packed source: index k for sample list.at[k].
+    template <class With> void writeListed(ModDestination d, const ReadList& list, With with);
     // The same for values that hold over the render (i unused).
     template <class With> void writeHeld(ModDestination d, With with);
 

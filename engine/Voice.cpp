@@ -291,6 +291,7 @@ const ReadList* Voice::readsOf(ModDestination d, int n)
 const ReadList& Voice::sourceReads(const SynthEngine& e, ModSource source, int n, ReadList& scratch)
 {
     const ReadList* first = nullptr;
+    bool several = false;
     scratch.clear();
     for (int k = 0; k < kModSlots; ++k)
         if (e.modSource[k] == modIndex(source) && modSlotComplete(e.modSource[k], e.modDest[k]))
@@ -305,11 +306,12 @@ const ReadList& Voice::sourceReads(const SynthEngine& e, ModSource source, int n
                 first = reads;
             else
             {
-                if (scratch.count == 0) scratch.unite(*first);
+                if (!several) scratch.unite(*first);
+                several = true;
                 scratch.unite(*reads);
             }
         }
-    return first != nullptr && scratch.count == 0 ? *first : scratch;
+    return first != nullptr && !several ? *first : scratch;
 }
 
 int Voice::envelopesToRender(Envelope** list, const uint8_t* usedSource)
@@ -333,15 +335,24 @@ void Voice::beginRender(int n, const VoiceControlPlan& plan)
     // Who reads which samples this render: the destinations are written,
     // and the MultiEnvs read, only there. The lists are made when asked for.
     listsMade = 0;
-    for (ModSource s : {ModSource::MultiEnv1, ModSource::MultiEnv2})
+    for (int m = 0; m < 2; ++m)
     {
-        MultiEnvPlayer& player = s == ModSource::MultiEnv1 ? multiEnv1 : multiEnv2;
-        const bool free = s == ModSource::MultiEnv1 ? e.multiEnv1Free : e.multiEnv2Free;
+        const ModSource s = m == 0 ? ModSource::MultiEnv1 : ModSource::MultiEnv2;
+        MultiEnvPlayer& player = m == 0 ? multiEnv1 : multiEnv2;
+        const bool free = m == 0 ? e.multiEnv1Free : e.multiEnv2Free;
+        multiEnvPacked[m] = nullptr;
         if (!usedSource[modIndex(s)] || free) continue;
         ReadList scratch;
         const ReadList& reads = sourceReads(e, s, n, scratch);
         if (reads.every())
             player.render(n);
+        else if (&reads != &scratch)
+        {
+            // One slot reads it, at its destination's reads: the values
+            // packed in their list's order.
+            player.renderCompact(n, reads.at, reads.count);
+            multiEnvPacked[m] = &reads;
+        }
         else
             player.render(n, reads.at, reads.count);
     }
