@@ -346,3 +346,95 @@ TEST(ReusedWriter, RendersAsAFreshWriterEachRender)
         ++render;
     }
 }
+
+namespace
+{
+struct PackedCase
+{
+    const char* name;
+    ModDestination target;
+    bool named;              // the list given to readOnlyAt (else the filter bank's steps)
+    const HeldWrite* before; // an earlier write of the render, or null
+    bool offset;             // the write with an offset
+};
+
+void PrintTo(const PackedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct PackedWrites : ::testing::TestWithParam<PackedCase>
+{
+};
+
+const HeldWrite kHeldBefore{HeldWrite::Scaled, false, 0.5f, 0.3f};
+const HeldWrite kMovingBefore{HeldWrite::Scaled, true, 0.1f, 0.7f};
+} // namespace
+
+// A packed source (its values at the read samples, in the list's order)
+// against the same source written from its whole buffer: every read
+// sample bit for bit, as the first write, on top of a held value and on
+// top of a moving one, with and without the offset, for a destination
+// given its list and one read at the filter bank's steps.
+TEST_P(PackedWrites, AsTheWriteFromTheWholeBuffer)
+{
+    const PackedCase& c = GetParam();
+    constexpr int kSamples = 64;
+    ReadList list;
+    if (c.named)
+        list.setSteps(3, 7, kSamples);
+    else
+        listFilterBankReads(kSamples, list);
+    std::vector<float> source(kSamples);
+    for (int i = 0; i < kSamples; ++i)
+        source[i] = i % 5 == 0 ? -0.0f : 0.37f - 0.021f * i;
+    std::vector<float> values;
+    for (int k = 0; k < list.count; ++k)
+        values.push_back(source[list.at[k]]);
+    ModBuffer packedBuffers[kNumModDestinations], wholeBuffers[kNumModDestinations];
+    ModDestinationWriter packed(packedBuffers, kSamples), whole(wholeBuffers, kSamples);
+    if (c.named)
+    {
+        packed.readOnlyAt(c.target, &list);
+        whole.readOnlyAt(c.target, &list);
+    }
+    if (c.before != nullptr)
+    {
+        const std::vector<float> earlier = sourceOf(*c.before, kSamples);
+        apply(packed, c.target, *c.before, earlier, true);
+        apply(whole, c.target, *c.before, earlier, false);
+    }
+    constexpr float kScale = 0.8f, kOffset = -0.4f;
+    if (c.offset)
+    {
+        packed.writeScaledWithOffsetListed(c.target, values.data(), list, kScale, kOffset);
+        whole.writeScaledWithOffset(c.target, source.data(), kScale, kOffset);
+    }
+    else
+    {
+        packed.writeScaledListed(c.target, values.data(), list, kScale);
+        whole.writeScaled(c.target, source.data(), kScale);
+    }
+    packed.finish();
+    whole.finish();
+    ASSERT_TRUE(packed.isWritten(c.target));
+    for (int k = 0; k < list.count; ++k)
+        ASSERT_EQ(std::bit_cast<uint32_t>(packed.buffer(c.target)[list.at[k]]),
+                  std::bit_cast<uint32_t>(whole.buffer(c.target)[list.at[k]]))
+            << "sample " << list.at[k];
+}
+
+const PackedCase kPackedCases[] = {
+    {"FirstWrite", ModDestination::PitchOsc3, true, nullptr, false},
+    {"OnTopOfHeld", ModDestination::PitchOsc3, true, &kHeldBefore, false},
+    {"OnTopOfMoving", ModDestination::PitchOsc3, true, &kMovingBefore, false},
+    {"FirstWriteWithOffset", ModDestination::Clone1, true, nullptr, true},
+    {"OnTopOfHeldWithOffset", ModDestination::Clone1, true, &kHeldBefore, true},
+    {"OnTopOfMovingWithOffset", ModDestination::Clone1, true, &kMovingBefore, true},
+    {"ControlStepsFirstWrite", ModDestination::Cutoff, false, nullptr, false},
+    {"ControlStepsOnTopOfHeld", ModDestination::Cutoff, false, &kHeldBefore, false},
+    {"ControlStepsOnTopOfMoving", ModDestination::Resonance, false, &kMovingBefore, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writer, PackedWrites, ::testing::ValuesIn(kPackedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
