@@ -4,9 +4,10 @@
 // times the host rate, mixes them by its vector-pad weights and volumes and
 // hands the mix to the voice filter bank. The engine runs these steps for
 // all sounding voices at once: the control work voice by voice, then each
-// oscillator of all voices side by side in vector lanes, then the mixes in
-// voice order. The voices of a unison stack after the first follow it: they
-// read its envelopes and pad and end together with it.
+// oscillator of all voices side by side in vector lanes (the last one a
+// batch at a time, each batch's voices mixed right after it), then the
+// filter bank in voice order. The voices of a unison stack after the first
+// follow it: they read its envelopes and pad and end together with it.
 #pragma once
 
 #include "dsp/Envelope.h"
