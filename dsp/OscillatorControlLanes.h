@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 
 // The vectors below pass by value only between inline functions of this
 // unnamed namespace, always inlined: no call ever takes the ABI the
@@ -114,6 +115,9 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     Field<float> lastFmDepth, depthTarget, depthStep, depthScale, depthValue;
     Field<const float*> depthMod, tableOfLevel0, table;
     Field<int32_t> levelStride;
+    // The lanes whose speed moved at the last step, and those that took
+    // their level in this block (bits).
+    int speedMoved, levelTaken;
 
     // Takes the used oscillators' state (the lanes past them repeat the
     // first; their plan is a spare copy).
@@ -122,6 +126,7 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     {
         used = count;
         spare = plans[0];
+        speedMoved = levelTaken = 0;
         anyPitched = anyMasterPitch = anyCloneMod = anyDepthMod = anySynced = false;
         for (int l = 0; l < W; ++l)
         {
@@ -241,6 +246,24 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         const I zero = {};
         return ((zero + bits) & lanes<I>([](int l) { return 1 << l; })) != 0;
     }
+    // The lanes of a mask as bits (lane l in bit l), one instruction.
+    [[gnu::always_inline]] static int bitsOf(I mask)
+    {
+        // Copied, not bit_cast: a library function passing a wide vector
+        // would take an ABI the baseline build does not have.
+        if constexpr (W == 8)
+        {
+            __m256 v;
+            std::memcpy(&v, &mask, sizeof v);
+            return _mm256_movemask_ps(v);
+        }
+        else
+        {
+            __m128 v;
+            std::memcpy(&v, &mask, sizeof v);
+            return _mm_movemask_ps(v);
+        }
+    }
     // Whether any lane of a mask is set.
     [[gnu::always_inline]] static bool any(I mask)
     {
@@ -261,6 +284,36 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     {
         const J wide = __builtin_convertvector(mask, J);
         return (D)((wide & (J)a) | (~wide & (J)b));
+    }
+    // a != b lane by lane, as a mask of the float lanes: the doubles
+    // compared a register's worth at a time (the compiler otherwise took
+    // the wider-than-a-register vector lane by lane).
+    [[gnu::always_inline]] static I notEqual(D a, D b)
+    {
+        int bits;
+        if constexpr (W == 8)
+        {
+            __m256d a0, a1, b0, b1;
+            std::memcpy(&a0, &a, sizeof a0);
+            std::memcpy(&a1, reinterpret_cast<const char*>(&a) + sizeof a0, sizeof a1);
+            std::memcpy(&b0, &b, sizeof b0);
+            std::memcpy(&b1, reinterpret_cast<const char*>(&b) + sizeof b0, sizeof b1);
+            const int low = _mm256_movemask_pd(_mm256_cmp_pd(a0, b0, _CMP_NEQ_UQ));
+            const int high = _mm256_movemask_pd(_mm256_cmp_pd(a1, b1, _CMP_NEQ_UQ));
+            bits = low | high << 4;
+        }
+        else
+        {
+            __m128d a0, a1, b0, b1;
+            std::memcpy(&a0, &a, sizeof a0);
+            std::memcpy(&a1, reinterpret_cast<const char*>(&a) + sizeof a0, sizeof a1);
+            std::memcpy(&b0, &b, sizeof b0);
+            std::memcpy(&b1, reinterpret_cast<const char*>(&b) + sizeof b0, sizeof b1);
+            const int low = _mm_movemask_pd(_mm_cmpneq_pd(a0, b0));
+            const int high = _mm_movemask_pd(_mm_cmpneq_pd(a1, b1));
+            bits = low | high << 2;
+        }
+        return maskOf(bits);
     }
     [[gnu::always_inline]] static I isFiniteNonZero(F x)
     {
@@ -302,12 +355,15 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     }
 
     // The steps of the lanes in the stepping mask, as Oscillator::controlStep
-    // takes them, each at its plan's host sample.
-    void step(I stepping, int rate)
+    // takes them, each at its plan's host sample. With All every lane steps
+    // (whatever the mask says), all at the first lane's host sample: the
+    // batch whose steps all fall due together, its selects folded away.
+    template <bool All> void step(I stepping, int rate)
     {
         const I zeroI = {};
+        if constexpr (All) stepping = ~zeroI;
         const I rates = zeroI + rate;
-        const auto modIndex = [&](int l) { return this->modIndex[l]; };
+        const auto modIndex = [&](int l) { return this->modIndex[All ? 0 : l]; };
         const I pitch = stepping & pitched.template get<I>();
         const I sync = stepping & synced.template get<I>();
 
@@ -354,11 +410,12 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         const F base = baseFrequency.template get<F>();
         const I n = cycle.template get<I>();
         const I moved =
-            stepping & (__builtin_convertvector(played != memoFrequency.template get<D>(), I) |
+            stepping & (notEqual(played, memoFrequency.template get<D>()) |
                         (base != memoBase.template get<F>()) | (n != memoCycle.template get<I>()) |
                         (rates != memoRate.template get<I>()));
         F increments = memoIncrement.template get<F>();
-        if (any(moved))
+        speedMoved = bitsOf(moved);
+        if (speedMoved != 0)
         {
             // readIncrementFor: the float product of rate and base, then in double.
             const F fresh = limitIncrement(
@@ -439,16 +496,68 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         cloneSyncPeriod.set(select(sync, clonePeriods, cloneBefore));
     }
 
-    // The lanes in `ending` (bits) end their stretch, as
-    // Oscillator::endStretch: the depth reached, the next step's host sample.
-    void endStretches(int ending)
+    // Every lane's FM depth target at its next step's host sample.
+    [[gnu::always_inline]] F depthTargets() const
     {
-        const I zeroI = {};
-        const I laneBits = lanes<I>([](int l) { return 1 << l; });
-        const I ends = ((zeroI + ending) & laneBits) != 0;
-        lastFmDepth.set(select(ends, depthTarget.template get<F>(), lastFmDepth.template get<F>()));
+        const F depth =
+            anyDepthMod
+                ? lanes<F>(
+                      [&](int l)
+                      { return depthValue[l] + Oscillator::sampleOf(depthMod[l], modIndex[l]); })
+                : depthValue.template get<F>() + 0.0f; // as inputAt adds
+        return depth * depthScale.template get<F>();
+    }
+
+    // The lanes in `ending` (bits) end their stretch, as
+    // Oscillator::endStretch: the depth reached (only the FM reader reads
+    // it within the block), the next step's host sample.
+    void endStretches(int ending, bool fm)
+    {
+        const I ends = maskOf(ending);
+        if (fm)
+            lastFmDepth.set(
+                select(ends, depthTarget.template get<F>(), lastFmDepth.template get<F>()));
         modIndex.set(
             select(ends, start.template get<I>() / kOversampling, modIndex.template get<I>()));
+    }
+
+    // Every lane ends its last stretch of the block. The depth the single
+    // render ends on is the target of its last stretch: the readers other
+    // than FM never read a target within the block, so theirs is worked
+    // out here once, at the host sample their last stretch began at.
+    void endBlock(bool fm)
+    {
+        if (!fm) lastFmDepth.set(depthTargets());
+        endStretches((1 << W) - 1, fm);
+    }
+
+    // The lanes whose steps were taken (bits) take their level and table.
+    // setLevel depends on the speed alone, so a lane whose speed kept its
+    // bits since it last took its level would take the same again: only
+    // the lanes whose speed moved at the step take it, and each lane at its
+    // first step of the block, whose level the lanes have not seen taken.
+    [[gnu::always_inline]] void takeLevels(int steps)
+    {
+        const int taking = steps & (speedMoved | ~levelTaken);
+        levelTaken |= steps;
+        for (int l = 0; l < used; ++l)
+            if ((taking >> l & 1) != 0)
+            {
+                Oscillator& o = *osc[l];
+                o.takeLevel(memoSpeed[l]);
+                table[l] = tableOfLevel0[l] + o.level * levelStride[l];
+            }
+    }
+
+    // The depth target at the step's host sample of the lanes in `begins`,
+    // and the FM reader's ramp to it over their stretches.
+    [[gnu::always_inline]] void beginDepths(I begins)
+    {
+        const F target = depthTargets();
+        depthTarget.set(select(begins, target, depthTarget.template get<F>()));
+        const F ramp = (target - lastFmDepth.template get<F>()) /
+                       __builtin_convertvector(length.template get<I>() + 1, F);
+        depthStep.set(select(begins, ramp, depthStep.template get<F>()));
     }
 
     // The lanes in `ending` (bits) end their stretch, as
@@ -458,9 +567,8 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
     void beginStretches(int ending, int beginning, int at, int total, bool fm)
     {
         const I zeroI = {};
-        const I laneBits = lanes<I>([](int l) { return 1 << l; });
-        endStretches(ending);
-        const I begins = ((zeroI + beginning) & laneBits) != 0;
+        endStretches(ending, fm);
+        const I begins = maskOf(beginning);
 
         // The stretch runs to the block's end, or to the step due first.
         const I counts = countdown.template get<I>();
@@ -472,36 +580,40 @@ template <class L> struct ControlLanes : ControlVectorTypes<L::width>
         countdown.set(
             select(begins, select(stepping, zeroI + kControlPeriod, counts - left), counts));
 
-        int steps = 0;
-        for (int l = 0; l < W; ++l)
-            steps |= stepping[l] != 0 ? 1 << l : 0;
+        const int steps = bitsOf(stepping);
         if (steps != 0)
         {
-            step(stepping, gSampleRate);
-            for (int l = 0; l < used; ++l)
-                if ((steps >> l & 1) != 0)
-                {
-                    Oscillator& o = *osc[l];
-                    o.takeLevel(memoSpeed[l]);
-                    table[l] = tableOfLevel0[l] + o.level * levelStride[l];
-                }
+            step<false>(stepping, gSampleRate);
+            takeLevels(steps);
         }
+        if (fm) beginDepths(begins);
+    }
 
-        // The depth target at the step's host sample, and its ramp.
-        const F depth =
-            anyDepthMod
-                ? lanes<F>(
-                      [&](int l)
-                      { return depthValue[l] + Oscillator::sampleOf(depthMod[l], modIndex[l]); })
-                : depthValue.template get<F>() + 0.0f; // as inputAt adds
-        const F target = depth * depthScale.template get<F>();
-        depthTarget.set(select(begins, target, depthTarget.template get<F>()));
-        if (fm)
+    // beginStretches for a batch whose lanes all share their countdown (so
+    // their stretches too): every lane ends its stretch where `ending`, and
+    // every lane begins the next. Gives the stretch's length.
+    int beginAllStretches(bool ending, int at, int total, bool fm)
+    {
+        const I zeroI = {};
+        if (ending)
         {
-            const F ramp = (target - lastFmDepth.template get<F>()) /
-                           __builtin_convertvector(length.template get<I>() + 1, F);
-            depthStep.set(select(begins, ramp, depthStep.template get<F>()));
+            if (fm) lastFmDepth.set(depthTarget.template get<F>());
+            modIndex.set(zeroI + start[0] / kOversampling);
         }
+        const int counts = countdown[0];
+        const int left = total - at;
+        const bool stepping = !(counts > left);
+        const int stretch = stepping ? (counts > 0 ? counts : 0) : left;
+        length.set(zeroI + stretch);
+        start.set(zeroI + at);
+        countdown.set(zeroI + (stepping ? kControlPeriod : counts - left));
+        if (stepping)
+        {
+            step<true>(zeroI, gSampleRate);
+            takeLevels(-1);
+        }
+        if (fm) beginDepths(~zeroI);
+        return stretch;
     }
 };
 

@@ -214,19 +214,71 @@ inline void stepSyncedOnce(typename L::V& phase, typename L::V& counter, typenam
     phase = L::select(L::lessEqual(counter, phase), L::max(L::set(0.0f), counter), phase);
 }
 
+// Whether a group of four synced steps from this state may run plain as far
+// as the start goes, lane by lane: the counter not behind the phase and
+// above 0 after one step (the sum c1 below, the same addition).
+template <class L>
+inline typename L::V orderlyLanes(typename L::V phase, typename L::V counter, typename L::V inc)
+{
+    return L::both(L::greaterEqual(counter, phase),
+                   L::greaterThan(L::add(counter, inc), L::set(0.0f)));
+}
+
+// That start test, carried from group to group instead of worked out for
+// each: a plain group leaves the state orderly (see stepSyncedLanes), so
+// only a group stepped one by one needs it anew, and a group then tests two
+// compares instead of four. With AVX2 it is carried as the lane mask, with
+// four SSE2 lanes as one flag for all lanes, each the form that measured
+// best on its path: the synced clone reader about 2.5% cheaper with AVX2
+// (eight lanes and four), about 20% with SSE2, where the mask, in two more
+// of its sixteen registers, made it 15% dearer instead.
+template <class L, bool AsMask = unrolledChunks<L>()> struct SyncOrder
+{
+    static constexpr bool asMask = true;
+    typename L::V orderly;
+
+    SyncOrder(typename L::V phase, typename L::V counter, typename L::V inc)
+    {
+        take(phase, counter, inc);
+    }
+    void take(typename L::V phase, typename L::V counter, typename L::V inc)
+    {
+        orderly = orderlyLanes<L>(phase, counter, inc);
+    }
+    // Whether the group whose sums pass the lane mask `plain` runs plain.
+    bool plain(typename L::V plain) const { return L::all(L::both(plain, orderly)); }
+};
+
+template <class L> struct SyncOrder<L, false>
+{
+    static constexpr bool asMask = false;
+    bool orderly;
+
+    SyncOrder(typename L::V phase, typename L::V counter, typename L::V inc)
+    {
+        take(phase, counter, inc);
+    }
+    void take(typename L::V phase, typename L::V counter, typename L::V inc)
+    {
+        orderly = L::all(orderlyLanes<L>(phase, counter, inc));
+    }
+    bool plain(typename L::V plain) const { return orderly & L::all(plain); }
+};
+
 // Steps a synced reader `count` times, the phase before each step into
 // at[]: the phase wraps at the cycle length, the counter at the sync period,
 // and a counter at or behind the phase pulls it back to the counter (not
 // below 0). Four steps at once where in no lane they wrap or pull back: as
-// in the single reader, the sums only grow and keep their order under
-// rounding, so a counter not behind the phase stays so.
+// in the single reader, the sums only grow (no increment is negative) and
+// keep their order under rounding, so a counter not behind the phase stays
+// so and one above 0 stays above 0, and a plain group leaves the state
+// orderly. `order` holds the start test of the state on entry and on return.
 template <class L>
 inline void stepSyncedLanes(typename L::V& phase, typename L::V& counter, typename L::V inc,
-                            typename L::V period, typename L::V length, typename L::V* at,
-                            int count)
+                            typename L::V period, typename L::V length, SyncOrder<L>& order,
+                            typename L::V* at, int count)
 {
     using V = typename L::V;
-    const V zero = L::set(0.0f);
     int j = 0;
     for (; j + 4 <= count; j += 4)
     {
@@ -234,9 +286,7 @@ inline void stepSyncedLanes(typename L::V& phase, typename L::V& counter, typena
                 p4 = L::add(p3, inc);
         const V c1 = L::add(counter, inc), c2 = L::add(c1, inc), c3 = L::add(c2, inc),
                 c4 = L::add(c3, inc);
-        const V plain = L::both(L::both(L::lessThan(p4, length), L::lessThan(c4, period)),
-                                L::both(L::greaterEqual(counter, phase), L::greaterThan(c1, zero)));
-        if (L::all(plain)) [[likely]]
+        if (order.plain(L::both(L::lessThan(p4, length), L::lessThan(c4, period)))) [[likely]]
         {
             at[j] = phase;
             at[j + 1] = p1;
@@ -251,12 +301,34 @@ inline void stepSyncedLanes(typename L::V& phase, typename L::V& counter, typena
             at[j + k] = phase;
             stepSyncedOnce<L>(phase, counter, inc, period, length);
         }
+        order.take(phase, counter, inc);
     }
-    for (; j < count; ++j)
+    // The steps after the last whole group (none where count is a multiple
+    // of four, as in every stretch of the synced readers), then the start
+    // test anew. Written in two forms, each the one that measured best on
+    // its path, down to the test after the loop (whose first half holds only
+    // for a negative count): the register allocation of these kernels, and
+    // with it their speed, moved by up to 10% with such detail.
+    const auto stepOnce = [&]
     {
         at[j] = phase;
         stepSyncedOnce<L>(phase, counter, inc, period, length);
+    };
+    if constexpr (SyncOrder<L>::asMask)
+    {
+        for (; j < count; ++j)
+        {
+            at[j] = phase;
+            stepSyncedOnce<L>(phase, counter, inc, period, length);
+        }
+        if (j > count - count % 4 || count % 4 != 0) order.take(phase, counter, inc);
     }
+    else
+        for (; j < count; ++j)
+        {
+            stepOnce();
+            order.take(phase, counter, inc);
+        }
 }
 
 template <class L, bool Clone>
@@ -270,13 +342,15 @@ void readSyncedLanes(LaneReaders<L>& s, int from, int reads, int used)
     const V inc = L::load(s.increment), period = L::load(s.period);
     const V cinc = L::load(s.cloneIncrement), cperiod = L::load(s.clonePeriod);
     const V length = L::load(s.length), sign = L::load(s.sign);
+    SyncOrder<L> order(p, c, inc), cloneOrder(cp, cc, cinc);
     forChunks<L>(reads,
                  [&](int r, auto count)
                  {
                      V at[W], cloneAt[W], values[W];
-                     stepSyncedLanes<L>(p, c, inc, period, length, at, count);
+                     stepSyncedLanes<L>(p, c, inc, period, length, order, at, count);
                      if constexpr (Clone)
-                         stepSyncedLanes<L>(cp, cc, cinc, cperiod, length, cloneAt, count);
+                         stepSyncedLanes<L>(cp, cc, cinc, cperiod, length, cloneOrder, cloneAt,
+                                            count);
                      readWithClone<L, Clone>(tables, at, cloneAt, sign, count, values);
                      storeReads<L>(s, values, count, used, from + r, 1);
                  });
@@ -420,8 +494,15 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
     for (int l = 0; l < W; ++l)
         inverse[l] = 1.0f / s.length[l];
     const V inverseLength = L::load(inverse);
-    // The choice is made once for the run, not at every read.
-    const auto run = [&](auto byProduct)
+    // Where every lane's counter holds its phase's bits, the two take the
+    // same sums of the same floats step by step, so the counter never falls
+    // behind the phase and the steps are the plain reader's: the counter is
+    // then left out and given the phase at the end.
+    const bool counterIsPhase = std::memcmp(s.phase, s.counter, used * sizeof(float)) == 0;
+    // The choices are made once for the run, not at every read. Always
+    // inlined, so that the chunks keep the running state in registers
+    // rather than reaching it through references (see forChunks).
+    const auto run = [&](auto byProduct, auto plainSteps) __attribute__((always_inline))
     {
         forChunks<L>(reads,
                      [&](int r, auto count)
@@ -429,7 +510,10 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
                          V m[W]; // m[j]: sample j of every lane's modulator
                          loadModulators<L>(s, from + r, count, m);
                          V at[W], values[W];
-                         stepModulatedLanes<L>(p, c, inc, length, at, count);
+                         if constexpr (decltype(plainSteps)::value)
+                             stepPlainLanes<L>(p, inc, length, at, count);
+                         else
+                             stepModulatedLanes<L>(p, c, inc, length, at, count);
                          for (int j = 0; j < count; ++j)
                          {
                              d = L::add(d, dstep);
@@ -454,10 +538,15 @@ template <class L> void readModulatedLanes(LaneReaders<L>& s, int from, int read
                          storeReads<L>(s, values, count, used, from + r, 1);
                      });
     };
-    if (powersOfTwo)
-        run(std::true_type{});
+    if (powersOfTwo && counterIsPhase)
+        run(std::true_type{}, std::true_type{});
+    else if (powersOfTwo)
+        run(std::true_type{}, std::false_type{});
+    else if (counterIsPhase)
+        run(std::false_type{}, std::true_type{});
     else
-        run(std::false_type{});
+        run(std::false_type{}, std::false_type{});
+    if (counterIsPhase) c = p;
     L::store(s.phase, p);
     L::store(s.counter, c);
     L::store(s.depth, d);
@@ -488,12 +577,10 @@ inline typename ControlLanes<L>::F remainderLanes(typename ControlLanes<L>::F x,
     const I zero = {};
     const I magnitude = zero + 0x7fffffff; // std::fabs: the sign bit cleared
     const I smaller = (F)((I)x & magnitude) < (F)((I)y & magnitude);
-    int outside = 0;
-    for (int l = 0; l < C::W; ++l)
-        outside |= smaller[l] == 0 ? 1 << l : 0;
-    outside &= in;
-    for (int l = 0; outside != 0; ++l, outside >>= 1)
-        if ((outside & 1) != 0) x[l] = std::fmod(x[l], y[l]);
+    const int outside = ~C::bitsOf(smaller) & in;
+    if (outside != 0) [[unlikely]]
+        for (int l = 0; l < C::W; ++l)
+            if ((outside >> l & 1) != 0) x[l] = std::fmod(x[l], y[l]);
     return x;
 }
 
@@ -502,15 +589,17 @@ inline typename ControlLanes<L>::F remainderLanes(typename ControlLanes<L>::F x,
 // its reader; c holds the lanes' control state. The phases stay in s over
 // the whole block.
 template <class L>
-void beginLanes(LaneReaders<L>& s, const ControlLanes<L>& c, Oscillator::Reader reader, int begins,
-                typename ControlLanes<L>::I mask)
+[[gnu::always_inline]] inline void beginLanes(LaneReaders<L>& s, const ControlLanes<L>& c,
+                                              Oscillator::Reader reader, int begins,
+                                              typename ControlLanes<L>::I mask)
 {
     using C = ControlLanes<L>;
     using F = typename C::F;
     const auto take = [&](float* lanes, F v)
     { setLanes<L>(lanes, C::select(mask, v, laneVector<L>(lanes))); };
-    for (int l = 0, bits = begins; bits != 0; ++l, bits >>= 1)
-        if ((bits & 1) != 0) s.table[l] = c.table[l];
+    // Without a branch per lane: every lane's pointer rewritten, chosen.
+    for (int l = 0; l < C::W; ++l)
+        s.table[l] = (begins >> l & 1) != 0 ? c.table[l] : s.table[l];
     const F increments = c.increment.template get<F>();
     switch (reader)
     {
@@ -580,12 +669,12 @@ void endLanes(const LaneReaders<L>& s, ControlLanes<L>& c, Oscillator::Reader re
 
 // The lanes whose stretch ends at `at` hand their state back and begin
 // their next one, the control steps due together side by side. A stretch of
-// no samples (a countdown run out) begins another at once. Kept out of the
-// render loop, so that the readers stay inlined there.
+// no samples (a countdown run out) begins another at once. Gives the end of
+// the stretch that ends first.
 template <class L>
-[[gnu::noinline]] void beginStretches(LaneReaders<L>& s, ControlLanes<L>& c,
-                                      Oscillator::Reader reader, int used, int at, int total,
-                                      int* stretchEnd)
+[[gnu::always_inline]] inline int beginStaggeredStretches(LaneReaders<L>& s, ControlLanes<L>& c,
+                                                          Oscillator::Reader reader, int used,
+                                                          int at, int total, int* stretchEnd)
 {
     for (bool ended = true; ended;)
     {
@@ -596,7 +685,7 @@ template <class L>
             beginning |= 1 << l;
             if (stretchEnd[l] >= 0) ending |= 1 << l; // else none begun yet
         }
-        if (beginning == 0) return;
+        if (beginning == 0) break;
         if (ending != 0) endLanes<L>(s, c, reader, c.maskOf(ending));
         c.beginStretches(ending, beginning, at, total, reader == Oscillator::Reader::Modulated);
         beginLanes<L>(s, c, reader, beginning, c.maskOf(beginning));
@@ -608,6 +697,41 @@ template <class L>
             ended = ended || c.length[l] == 0;
         }
     }
+    int next = total;
+    for (int l = 0; l < used; ++l)
+        next = stretchEnd[l] < next ? stretchEnd[l] : next;
+    return next;
+}
+
+// The same for a batch whose lanes all share their countdown, the usual
+// case (voices started together keep stepping together): every lane ends
+// and begins its stretches at the same samples, so one stretch stands for
+// all and no lane is sorted out bit by bit.
+template <class L>
+[[gnu::always_inline]] inline int beginAlignedStretches(LaneReaders<L>& s, ControlLanes<L>& c,
+                                                        Oscillator::Reader reader, int used, int at,
+                                                        int total)
+{
+    const int all = (1 << used) - 1;
+    const typename ControlLanes<L>::I mask = c.maskOf(all);
+    for (bool begun = at != 0;; begun = true) // a stretch of no samples: the next at once
+    {
+        if (begun) endLanes<L>(s, c, reader, mask);
+        const int length =
+            c.beginAllStretches(begun, at, total, reader == Oscillator::Reader::Modulated);
+        beginLanes<L>(s, c, reader, all, mask);
+        if (length != 0) return at + length;
+    }
+}
+
+// Kept out of the render loop, so that the readers stay inlined there.
+template <class L>
+[[gnu::noinline]] int beginStretches(LaneReaders<L>& s, ControlLanes<L>& c,
+                                     Oscillator::Reader reader, int used, int at, int total,
+                                     int* stretchEnd, bool aligned)
+{
+    if (aligned) return beginAlignedStretches<L>(s, c, reader, used, at, total);
+    return beginStaggeredStretches<L>(s, c, reader, used, at, total, stretchEnd);
 }
 
 template <class L>
@@ -647,12 +771,15 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
         s.modulator[l] = params[l]->fmInput;
         stretchEnd[l] = -1; // no stretch begun
     }
+    // Lanes past the used ones repeat the first, so a batch is aligned when
+    // every lane's countdown is the first one's.
+    using I = typename ControlLanes<L>::I;
+    const I countdowns = control.countdown.template get<I>();
+    const bool aligned = !ControlLanes<L>::any(countdowns != countdowns[0]);
     for (int at = 0; at < total;)
     {
-        beginStretches<L>(s, control, reader, used, at, total, stretchEnd);
-        int next = total;
-        for (int l = 0; l < used; ++l)
-            next = stretchEnd[l] < next ? stretchEnd[l] : next;
+        const int next =
+            beginStretches<L>(s, control, reader, used, at, total, stretchEnd, aligned);
         const int reads = (next - at) / step;
         switch (reader)
         {
@@ -676,7 +803,7 @@ void renderLanes(Oscillator* const* osc, const VoiceBlockParams* const* params,
     }
     const int all = (1 << used) - 1;
     endLanes<L>(s, control, reader, control.maskOf(all));
-    control.endStretches(all);
+    control.endBlock(reader == Oscillator::Reader::Modulated);
     control.give();
     for (int l = 0; l < used; ++l)
     {

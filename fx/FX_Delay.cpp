@@ -154,12 +154,18 @@ void runLinesInLanes(Echo& a, Echo& p, Echo& b, float* first, const float* other
     const Float4 feedback = make4(a.feedback, p.feedback, b.feedback, 0.0f);
     Float4 lowpass1 = make4(a.lowpass1, p.lowpass1, b.lowpass1, 0.0f);
     Float4 lowpass2 = make4(a.lowpass2, p.lowpass2, b.lowpass2, 0.0f);
-    float fromPre = preOut;
+    // The last step's outputs: lane 1 is the pre-delay's, the second line's
+    // input this step. It stays in a register (through memory, the store and
+    // the load back would lie on the loop's longest chain); lane 3 stays 0.
+    Float4 last = make4(0.0f, preOut, 0.0f, 0.0f);
     // Step i with the three lines' reads y: the outputs, and what each line
     // writes into `into`.
     auto step = [&](int i, Float4 y, float* into)
     {
-        const Float4 x = make4(first[i], other[i], fromPre, 0.0f);
+        // (first[i], other[i], last's lane 1, last's lane 3).
+        const Float4 x = {
+            _mm_shuffle_ps(_mm_unpacklo_ps(_mm_set_ss(first[i]), _mm_set_ss(other[i])), last.v,
+                           _MM_SHUFFLE(3, 1, 1, 0))};
         const Float4 out = dry * x + mix * y;
         lowpass1 = lowpass1 + splat(0.4f) * (y - splat(0.000001f) - lowpass1);
         lowpass2 = lowpass2 + splat(0.4f) * (lowpass1 - lowpass2);
@@ -175,8 +181,8 @@ void runLinesInLanes(Echo& a, Echo& p, Echo& b, float* first, const float* other
         store(into, x + s * feedback);
         store(outs, out);
         first[i] = outs[0];
-        fromPre = outs[1];
         wet[i - 1] = outs[2];
+        last = out;
     };
     for (int i = 1; i < count;)
     {
@@ -208,7 +214,7 @@ void runLinesInLanes(Echo& a, Echo& p, Echo& b, float* first, const float* other
     store(kept2, lowpass2);
     a.lowpass1 = kept1[0], p.lowpass1 = kept1[1], b.lowpass1 = kept1[2];
     a.lowpass2 = kept2[0], p.lowpass2 = kept2[1], b.lowpass2 = kept2[2];
-    preOut = fromPre;
+    preOut = lane(last, 1);
 }
 } // namespace
 

@@ -132,12 +132,30 @@ void FX_Phaser::processPairDecimated(FX_Phaser& forA, FX_Phaser& forB, HalfbandD
     Lanes lanes(forA, &forB);
     const __m128 mixes = _mm_set1_ps(mix);
     const int perSample = (prefetchCount + count - 1) / count;
-    for (int j = 0, fetched = 0; j < count; ++j)
+    int fetched = 0;
+    auto phase = [&](int j, __m128 in)
     {
         for (int k = 0; k < perSample && fetched < prefetchCount; ++k)
             _mm_prefetch(static_cast<const char*>(prefetch[fetched++]), _MM_HINT_T0);
-        keepPair(lanes.run(decimate.next(a, b, j).v, Lanes::sweep(modA, modB, j), mixes), outA,
-                 outB, j);
+        keepPair(lanes.run(in, Lanes::sweep(modA, modB, j), mixes), outA, outB, j);
+    };
+    // The decimators run two frames ahead of the phaser: their work then
+    // comes before the phaser's waiting chain in the instruction stream
+    // instead of behind it, and the machine reaches it sooner.
+    __m128 now = decimate.next(a, b, 0).v;
+    __m128 soon = count > 1 ? decimate.next(a, b, 1).v : _mm_setzero_ps();
+    int j = 0;
+    for (; j + 2 < count; ++j)
+    {
+        const __m128 later = decimate.next(a, b, j + 2).v;
+        phase(j, now);
+        now = soon;
+        soon = later;
+    }
+    for (; j < count; ++j)
+    {
+        phase(j, now);
+        now = soon;
     }
     decimate.keep(high, low);
     lanes.keep(forA, &forB);

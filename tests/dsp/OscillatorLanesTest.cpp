@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -365,6 +366,289 @@ INSTANTIATE_TEST_SUITE_P(Readers, LanesTest,
                                             ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
                          caseName);
 
+// The synced lane readers step four samples at once only where no lane's
+// phase wraps, counter wraps or pulls the phase back in them; a group with
+// such an event steps one by one, and what the next group may take for
+// granted is carried from one to the next. Here the phases and counters of
+// both readers are placed before each block so that events fall on every
+// step of the first eight (the first and last step of each group), in one
+// lane or in all, one kind or several in one group, and the counter starts
+// level with the phase, behind it or below 0; the lanes must render every
+// oscillator as it renders alone, bit for bit, and end in its state.
+namespace
+{
+
+struct SyncEventCase
+{
+    const char* name;
+    bool clone;
+    bool invert;
+};
+
+void PrintTo(const SyncEventCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct SyncEventsTest : SimdPathTest<SyncEventCase>
+{
+};
+
+// Where the events of one block fall: the lanes they fall in, and for those
+// the step (1 to 8) at which the phase wraps and the one at which the
+// counter wraps (0: none placed), or how the counter starts.
+enum class CounterStart
+{
+    Placed,      // wraps at its step, or stays clear of the phase and the period
+    LevelWithPhase,
+    BehindPhase, // pulls the phase back at the first step
+    BelowZero,   // pulls the phase to 0 until it has passed it
+};
+
+struct EventPattern
+{
+    bool allLanes;
+    bool phaseWraps;
+    bool counterWraps;
+    CounterStart start;
+    int counterStepFromEnd; // the counter's step counted from the eighth
+};
+
+const EventPattern kEventPatterns[] = {
+    {false, true, false, CounterStart::Placed, 0},
+    {false, false, true, CounterStart::Placed, 0},
+    {true, true, false, CounterStart::Placed, 0},
+    {true, false, true, CounterStart::Placed, 0},
+    {false, true, true, CounterStart::Placed, 0}, // both at the same step
+    {true, true, true, CounterStart::Placed, 1},  // the counter at 9 - step
+    {false, false, false, CounterStart::LevelWithPhase, 0},
+    {true, true, false, CounterStart::LevelWithPhase, 0},
+    {false, false, false, CounterStart::BehindPhase, 0},
+    {true, false, false, CounterStart::BehindPhase, 0},
+    {false, false, false, CounterStart::BelowZero, 0},
+    {true, true, false, CounterStart::BelowZero, 0},
+};
+
+// Places one reader's phase and counter: events at `step` where the pattern
+// gives this lane any, else a phase and counter clear of every event in the
+// block (which is shorter than a twentieth of a cycle and of a period).
+void placeReader(float& phase, float& counter, float inc, float period, float length,
+                 const EventPattern& pattern, bool eventful, int step)
+{
+    const float clearPhase = 0.05f * std::min(length, period);
+    phase = clearPhase;
+    counter = clearPhase + 0.5f * (period - clearPhase);
+    if (!eventful) return;
+    // Half an increment before the limit at the step: clear of rounding.
+    const auto wrapAt = [inc](float limit, int k) { return limit - inc * (k - 0.5f); };
+    if (pattern.phaseWraps) phase = wrapAt(length, step);
+    switch (pattern.start)
+    {
+    case CounterStart::Placed:
+        if (pattern.counterWraps)
+            counter = wrapAt(period, pattern.counterStepFromEnd != 0 ? 9 - step : step);
+        else if (period - phase > 64.0f * inc)
+            counter = phase + 0.5f * (period - phase);
+        else
+            counter = phase;
+        break;
+    case CounterStart::LevelWithPhase:
+        counter = phase;
+        break;
+    case CounterStart::BehindPhase:
+        counter = 0.5f * phase;
+        break;
+    case CounterStart::BelowZero:
+        counter = -inc * static_cast<float>(step);
+        break;
+    }
+}
+
+} // namespace
+
+TEST_P(SyncEventsTest, EventsAtEveryStepOfAGroupAsAlone)
+{
+    const SyncEventCase& c = std::get<0>(GetParam());
+    WaveSlot waves[3];
+    makeReaderWaves(waves, false);
+    // Eight and four: on the AVX2 path both of its kernels, three batches
+    // of four on the SSE2 path.
+    constexpr int kSyncVoices = 12;
+    constexpr int kCount = 8; // 32 steps: the first eight placed, then on
+    std::vector<std::unique_ptr<VoiceInputs>> inputs;
+    Oscillator alone[kSyncVoices], lanes[kSyncVoices];
+    Oscillator* batch[kSyncVoices];
+    const VoiceBlockParams* params[kSyncVoices];
+    for (int v = 0; v < kSyncVoices; ++v)
+    {
+        inputs.push_back(std::make_unique<VoiceInputs>());
+        VoiceBlockParams& p = inputs[v]->params;
+        p.frequency = static_cast<float>(55.0 * std::pow(1.31, v));
+        p.syncFrequency = static_cast<float>(70.0 + 23.0 * v);
+        p.fullRate = 1;
+        p.sync = 1;
+        p.invert = c.invert ? 1 : 0;
+        if (c.clone) p.clone = {nullptr, 0.1f + 0.07f * v};
+        for (Oscillator* o : {&alone[v], &lanes[v]})
+        {
+            o->start(&waves[v % 3], OscPhaseReset);
+            o->render(64, &p); // increments and periods worked out
+        }
+        batch[v] = &lanes[v];
+        params[v] = &p;
+    }
+    int block = 0;
+    for (const EventPattern& pattern : kEventPatterns)
+        for (int step = 1; step <= 8; ++step, ++block)
+        {
+            const int lone = block % kSyncVoices;
+            for (int v = 0; v < kSyncVoices; ++v)
+            {
+                const bool eventful = pattern.allLanes || v == lone;
+                // The clone's events at other steps than the main reader's.
+                const int cloneStep = (step + 2) % 8 + 1;
+                for (Oscillator* o : {&alone[v], &lanes[v]})
+                {
+                    const float length = static_cast<float>(o->slot->sampleCount);
+                    placeReader(o->phase, o->syncCounter, o->increment, o->syncPeriod, length,
+                                pattern, eventful, step);
+                    placeReader(o->clonePhase, o->cloneSyncCounter, o->cloneIncrement,
+                                o->cloneSyncPeriod, length, pattern, eventful, cloneStep);
+                }
+            }
+            Oscillator::renderLanes(kCount, batch, params, kSyncVoices);
+            for (int v = 0; v < kSyncVoices; ++v)
+            {
+                alone[v].render(kCount, params[v]);
+                SCOPED_TRACE(::testing::Message() << "pattern " << block / 8 << ", event step "
+                                                  << step << ", voice " << v);
+                ASSERT_TRUE(sameOutput(alone[v], lanes[v], kCount, *params[v]));
+                ASSERT_TRUE(sameState(alone[v], lanes[v]));
+            }
+        }
+}
+
+namespace
+{
+const SyncEventCase kSyncEventCases[] = {
+    {"Synced", false, false},
+    {"SyncedClone", true, false},
+    {"SyncedInvertedClone", true, true},
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Readers, SyncEventsTest,
+                         ::testing::Combine(::testing::ValuesIn(kSyncEventCases),
+                                            ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+                         [](const auto& info)
+                         {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
+                         });
+
+// The FM lanes step a phase whose counter holds the same bits as the plain
+// reader steps it (the counter is left out and given the phase at the end),
+// and any other phase with its own counter: with the pitch steady every
+// counter stays at its phase; a counter set ahead of its phase runs apart
+// from it until it wraps and pulls the phase back. Blocks of every length
+// mod 8 after staggered starts give the lanes runs of every length they
+// take; each lane's output and state must be the single reader's, bit for
+// bit, on both paths and both AVX2 kernels (twelve voices: eight and four).
+namespace
+{
+struct CounterCase
+{
+    const char* name;
+    int apartVoice; // the voice whose counter starts ahead of its phase, or -1
+    bool powerOfTwoWaves;
+};
+
+void PrintTo(const CounterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct ModulatedCounterTest : SimdPathTest<CounterCase>
+{
+};
+} // namespace
+
+TEST_P(ModulatedCounterTest, LanesStepEachPhaseAndCounterAsAlone)
+{
+    const CounterCase& c = std::get<0>(GetParam());
+    WaveSlot waves[3];
+    makeReaderWaves(waves, c.powerOfTwoWaves);
+    constexpr int kFmVoices = 12;
+    const ReaderCase fm = {"", true, false, false, true, false, false};
+    std::vector<std::unique_ptr<VoiceInputs>> inputs;
+    Oscillator alone[kFmVoices], lanes[kFmVoices];
+    const auto fill = [&](int v, int block, int count)
+    {
+        fillInputs(*inputs[v], fm, v, block, count);
+        inputs[v]->params.pitchMod = nullptr;
+        inputs[v]->params.oscPitchMod = nullptr;
+    };
+    for (int v = 0; v < kFmVoices; ++v)
+    {
+        inputs.push_back(std::make_unique<VoiceInputs>());
+        alone[v].start(&waves[v % 3], OscPhaseReset);
+        lanes[v].start(&waves[v % 3], OscPhaseReset);
+        fill(v, 0, 1 + 7 * v);
+        alone[v].render(1 + 7 * v, &inputs[v]->params);
+        lanes[v].render(1 + 7 * v, &inputs[v]->params);
+        ASSERT_TRUE(sameState(alone[v], lanes[v]));
+    }
+    if (c.apartVoice >= 0)
+        for (Oscillator* o : {&alone[c.apartVoice], &lanes[c.apartVoice]})
+        {
+            o->phase = 3.25f;
+            o->syncCounter = 0.75f * static_cast<float>(o->slot->sampleCount);
+        }
+
+    const int counts[] = {256, 1, 2, 3, 4, 5, 6, 7, 100, 37, 255, 64, 256};
+    int block = 1;
+    for (int count : counts)
+    {
+        Oscillator* batch[kFmVoices];
+        const VoiceBlockParams* params[kFmVoices];
+        for (int v = 0; v < kFmVoices; ++v)
+        {
+            fill(v, block, count);
+            batch[v] = &lanes[v];
+            params[v] = &inputs[v]->params;
+        }
+        Oscillator::renderLanes(count, batch, params, kFmVoices);
+        for (int v = 0; v < kFmVoices; ++v)
+        {
+            alone[v].render(count, params[v]);
+            SCOPED_TRACE(::testing::Message()
+                         << "block " << block << " of " << count << " samples, voice " << v);
+            ASSERT_TRUE(sameOutput(alone[v], lanes[v], count, *params[v]));
+            ASSERT_TRUE(sameState(alone[v], lanes[v]));
+        }
+        ++block;
+    }
+}
+
+namespace
+{
+const CounterCase kCounterCases[] = {
+    {"CountersAtPhases", -1, true},
+    {"CountersAtPhasesOtherCycles", -1, false},
+    {"OneCounterAheadInTheEights", 5, true},
+    {"OneCounterAheadInTheFours", 10, true},
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Readers, ModulatedCounterTest,
+                         ::testing::Combine(::testing::ValuesIn(kCounterCases),
+                                            ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+                         [](const auto& info)
+                         {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
+                         });
+
 // The control steps across the lanes against the single step, with what
 // they are worked out from moving under them block by block: the sync
 // master, inputs out of range, increments at their limit or standing still,
@@ -481,10 +765,14 @@ const ControlReaders kControlReaders[] = {
 
 } // namespace
 
-TEST_P(ControlLanesTest, StepsAcrossTheLanesAsAlone)
+namespace
 {
-    const ControlCase& control = std::get<0>(std::get<0>(GetParam()));
-    const ReaderCase& c = std::get<1>(std::get<0>(GetParam())).readers;
+
+// Plays the voices block by block, in lanes every second block and alone in
+// between, against copies played alone throughout; each voice first plays a
+// block of firstCount(v) samples alone on both copies (0: none).
+void checkControlSteps(const ControlCase& control, const ReaderCase& c, int (*firstCount)(int))
+{
     constexpr int kMost = 16;
     WaveSlot waves[3];
     makeReaderWaves(waves, c.powerOfTwoWaves);
@@ -504,11 +792,9 @@ TEST_P(ControlLanesTest, StepsAcrossTheLanesAsAlone)
         control.change(*inputs[v], v, block, count);
         if (control.rates != nullptr) gSampleRate = control.rates[block];
     };
-    // Staggered control steps, as in the test above; the voices past the
-    // first eight start in step with one another.
     for (int v = 0; v < c.voices; ++v)
     {
-        const int count = v < 8 ? 1 + 7 * v : 9;
+        const int count = firstCount(v);
         fill(v, 0, count);
         alone[v].render(count, &inputs[v]->params);
         lanes[v].render(count, &inputs[v]->params);
@@ -544,15 +830,78 @@ TEST_P(ControlLanesTest, StepsAcrossTheLanesAsAlone)
     }
 }
 
+} // namespace
+
+TEST_P(ControlLanesTest, StepsAcrossTheLanesAsAlone)
+{
+    const ControlCase& control = std::get<0>(std::get<0>(GetParam()));
+    const ReaderCase& c = std::get<1>(std::get<0>(GetParam())).readers;
+    // Staggered control steps, as in the test above; the voices past the
+    // first eight start in step with one another.
+    checkControlSteps(control, c, [](int v) { return v < 8 ? 1 + 7 * v : 9; });
+}
+
+// The control steps of batches whose voices all step together (voices
+// started together, the usual case), which the lanes take as one stretch
+// for all: full batches, batches with idle lanes, fresh starts (whose first
+// step comes a host sample after the note's) and voices in step after a
+// first block of their own, with the inputs of the cases above moving.
 namespace
 {
-std::string controlCaseName(const ::testing::TestParamInfo<ControlLanesTest::ParamType>& info)
+
+struct AlignedReaders
 {
-    const ControlParam& c = std::get<0>(info.param);
+    const char* name;
+    ReaderCase readers;
+    bool fresh; // the first block in lanes starts the notes; else 9 samples alone first
+};
+
+using AlignedParam = std::tuple<ControlCase, AlignedReaders>;
+
+void PrintTo(const AlignedParam& c, std::ostream* os)
+{
+    *os << std::get<0>(c).name << "/" << std::get<1>(c).name;
+}
+
+struct AlignedControlLanesTest : SimdPathTest<AlignedParam>
+{
+};
+
+const AlignedReaders kAlignedReaders[] = {
+    {"EightSyncedInvertedClone", {"", false, true, true, true, true, false, false, 8}, false},
+    {"ThirteenModulatedFresh", {"", true, false, false, true, false, false, true, 13}, true},
+    {"TwelveCloneFullRate", {"", false, false, true, true, false, false, false, 12}, false},
+    {"SixteenEveryReaderFresh", {"", false, false, false, false, false, true, false, 16}, true},
+    {"ElevenModulated", {"", true, false, false, true, false, false, false, 11}, false},
+};
+
+} // namespace
+
+TEST_P(AlignedControlLanesTest, StepsTogetherAsAlone)
+{
+    const ControlCase& control = std::get<0>(std::get<0>(GetParam()));
+    const AlignedReaders& r = std::get<1>(std::get<0>(GetParam()));
+    checkControlSteps(
+        control, r.readers, r.fresh ? +[](int) { return 0; } : +[](int) { return 9; });
+}
+
+namespace
+{
+// The name of a case of the control-step tests: its inputs, readers and path.
+const auto controlCaseName = [](const auto& info)
+{
+    const auto& c = std::get<0>(info.param);
     return std::string(std::get<0>(c).name) + "_" + std::get<1>(c).name +
            (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
-}
+};
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    ControlInputs, AlignedControlLanesTest,
+    ::testing::Combine(::testing::Combine(::testing::ValuesIn(kControlCases),
+                                          ::testing::ValuesIn(kAlignedReaders)),
+                       ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+    controlCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     ControlInputs, ControlLanesTest,
