@@ -498,11 +498,24 @@ void Voice::finishRender(int n, float* first, float* second)
     const bool allSilent = e.osc1Vol == 0.0f && e.osc2Vol == 0.0f && e.osc3Vol == 0.0f;
     if (!silentRing && !allSilent)
     {
+        // A destination whose buffer holds one value over the render goes
+        // to the bank as that value (its buffer was not rewritten).
+        const auto steady = [&](ModDestination d, ModInput in)
+        {
+            const HeldDestination& h = heldDestinations[modIndex(d)];
+            if (in.mod == nullptr || h.samples < n) return in;
+            return d == ModDestination::FilterMix ? VoiceFilterBank::heldFilterMix(in, h.value)
+                                                  : VoiceFilterBank::heldInput(in, h.value);
+        };
         ModInput cutoff = record.cutoff;
         cutoff.value += record.cutoffKeyscale;
-        e.filterBank.addVoice(n, osc[0].output.out, &filterState, cutoff, record.cutoff2,
-                              record.resonance, record.resonance2, record.filterMix, record.pan,
-                              amplitude(), first, second);
+        e.filterBank.addVoice(n, osc[0].output.out, &filterState,
+                              steady(ModDestination::Cutoff, cutoff),
+                              steady(ModDestination::Cutoff2, record.cutoff2),
+                              steady(ModDestination::Resonance, record.resonance),
+                              steady(ModDestination::Resonance2, record.resonance2),
+                              steady(ModDestination::FilterMix, record.filterMix),
+                              steady(ModDestination::Pan, record.pan), amplitude(), first, second);
     }
 
     if (dest.isWritten(ModDestination::Multi1Speed))
