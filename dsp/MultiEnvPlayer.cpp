@@ -144,7 +144,9 @@ void readEach(const float* points, double pos, double step, int begin, int end, 
 }
 
 // out[i] = the table interpolated at pos + (i - first) step for the count
-// samples i of at, four at a time.
+// samples i of at, four at a time; Compact: into out[k] for the k-th of
+// them instead.
+template <bool Compact>
 void readListed(const float* points, double pos, double step, int first, const uint16_t* at,
                 int count, float* out)
 {
@@ -156,6 +158,11 @@ void readListed(const float* points, double pos, double step, int first, const u
         if (!readFour(points, start, stride, make2(at[k] - first, at[k + 1] - first),
                       make2(at[k + 2] - first, at[k + 3] - first), four))
             break;
+        if constexpr (Compact)
+        {
+            storeUnaligned(out + k, four);
+            continue;
+        }
         // Lane by lane from the register: four loads back from a stored
         // vector would each wait for the store.
         out[at[k]] = lane(four, 0);
@@ -164,7 +171,7 @@ void readListed(const float* points, double pos, double step, int first, const u
         out[at[k + 3]] = lane(broadcast<3>(four), 0);
     }
     for (; k < count; ++k)
-        out[at[k]] = readAt(points, pos + (at[k] - first) * step);
+        out[Compact ? k : at[k]] = readAt(points, pos + (at[k] - first) * step);
 }
 
 // Steps up to this one cross a point interval in eight samples or more:
@@ -260,14 +267,16 @@ void MultiEnvPlayer::trigger(float startPhase)
 
 namespace
 {
-// The samples a listed render writes, walked once from the first on.
+// The samples a listed render writes, walked once from the first on: into
+// out[i] for sample i, or with compact into out[k] for the k-th listed.
 struct ListedReads
 {
     const uint16_t* at;
     int count;
+    bool compact;
     int next = 0;
-    // out[i] for the listed i from begin below end, read from the table at
-    // pos + (i - begin) step.
+    // The listed i from begin below end, read from the table at pos + (i -
+    // begin) step.
     void readIn(const float* points, double pos, double step, int begin, int end, float* out)
     {
         while (next < count && at[next] < begin)
@@ -276,26 +285,41 @@ struct ListedReads
         int last = count > 0 && at[count - 1] < end ? count : next;
         while (last < count && at[last] < end)
             ++last;
-        readListed(points, pos, step, begin, at + next, last - next, out);
+        if (compact)
+            readListed<true>(points, pos, step, begin, at + next, last - next, out + next);
+        else
+            readListed<false>(points, pos, step, begin, at + next, last - next, out);
         next = last;
+    }
+    // Sample i (rising from call to call) holds value: kept where listed.
+    void put(int i, float value, float* out)
+    {
+        while (next < count && at[next] < i)
+            ++next;
+        if (next < count && at[next] == i) out[next] = value;
     }
 };
 } // namespace
 
 void MultiEnvPlayer::render(int count)
 {
-    renderReading(count, nullptr, 0);
+    renderReading(count, nullptr, 0, false);
 }
 
 void MultiEnvPlayer::render(int count, const uint16_t* reads, int readCount)
 {
-    renderReading(count, reads, readCount);
+    renderReading(count, reads, readCount, false);
 }
 
-void MultiEnvPlayer::renderReading(int count, const uint16_t* readList, int readCount)
+void MultiEnvPlayer::renderCompact(int count, const uint16_t* reads, int readCount)
+{
+    renderReading(count, reads, readCount, true);
+}
+
+void MultiEnvPlayer::renderReading(int count, const uint16_t* readList, int readCount, bool compact)
 {
     const bool dense = readList == nullptr;
-    ListedReads reads{readList, readCount};
+    ListedReads reads{readList, readCount, compact};
     const float* points = table;
     if (points == nullptr || count <= 0) return;
     output.grow(count);
@@ -332,6 +356,15 @@ void MultiEnvPlayer::renderReading(int count, const uint16_t* readList, int read
         pos = 0.0;
 
     int written = 0;
+    // Sample written's value, where the render keeps it.
+    const auto put = [&](float value)
+    {
+        if (compact)
+            reads.put(written, value, out);
+        else
+            out[written] = value;
+        ++written;
+    };
     while (written < count)
     {
         pos = pos < kTableEnd ? pos : kTableEnd;
@@ -381,7 +414,7 @@ void MultiEnvPlayer::renderReading(int count, const uint16_t* readList, int read
                 value = between(points[index], points[index + 1], static_cast<float>(pos - index));
                 current = pos;
             }
-            out[written++] = value;
+            put(value);
             pos = current + step;
             ++i;
         }
@@ -394,7 +427,7 @@ void MultiEnvPlayer::renderReading(int count, const uint16_t* readList, int read
         else
         {
             while (written < count)
-                out[written++] = points[kLastPoint];
+                put(points[kLastPoint]);
             pos = kTableEnd;
         }
     }

@@ -54,6 +54,10 @@ struct MultiEnvPlayer
     // the others may keep what they held. The play position moves the same
     // either way.
     void render(int count, const uint16_t* reads, int readCount);
+    // The same with the listed values packed: output[k] is the value at
+    // sample reads[k] (one line of values for a short list, where the
+    // listed render touches a line for each).
+    void renderCompact(int count, const uint16_t* reads, int readCount);
     // "%.3f B" beats when synced, else "%.3f" seconds, within size chars.
     void lengthText(char* text, size_t size) const;
 
@@ -73,8 +77,8 @@ struct MultiEnvPlayer
 
 private:
     // render with the samples to write named by reads (every sample when
-    // reads is null).
-    void renderReading(int count, const uint16_t* reads, int readCount);
+    // reads is null), packed where compact.
+    void renderReading(int count, const uint16_t* reads, int readCount, bool compact);
 };
 
 // out[j] = the table interpolated at pos + j step (double) for j below run,

@@ -230,8 +230,8 @@ inline typename L::V orderlyLanes(typename L::V phase, typename L::V counter, ty
 // only a group stepped one by one needs it anew, and a group then tests two
 // compares instead of four. With AVX2 it is carried as the lane mask, with
 // four SSE2 lanes as one flag for all lanes, each the form that measured
-// best on its path: the synced clone reader about 2.5% cheaper with AVX2
-// (eight lanes and four), about 20% with SSE2, where the mask, in two more
+// best on its path: the synced clone reader about 5% cheaper with AVX2
+// (eight lanes and four), about 13% with SSE2, where the mask, in two more
 // of its sixteen registers, made it 15% dearer instead.
 template <class L, bool AsMask = unrolledChunks<L>()> struct SyncOrder
 {
@@ -305,13 +305,11 @@ inline void stepSyncedLanes(typename L::V& phase, typename L::V& counter, typena
         order.take(phase, counter, inc);
     }
     // The steps after the last whole group (none where count is a multiple
-    // of four, as in every stretch of the synced readers), then the start
-    // test anew. Written in two forms, each the one that measured best on
-    // its path, down to the test after the loop (for the counts it gets,
-    // never negative, it is count % 4 != 0: its first half holds only for a
-    // negative count): the register allocation of these kernels, and with
-    // it their speed, moved by up to 10% with such detail. (Even the mask
-    // form's loop through stepOnce compiles to other AVX2 code.)
+    // of four, as in every stretch of the synced readers), each followed by
+    // the start test anew. The same steps in two forms, each the one that
+    // measured best on its path (the lambda, or the steps written out): the
+    // register allocation of these kernels, and with it their speed, moved by
+    // up to 10% with such detail (here even with where the lambda stands).
     const auto stepOnce = [&]
     {
         at[j] = phase;
@@ -323,8 +321,8 @@ inline void stepSyncedLanes(typename L::V& phase, typename L::V& counter, typena
         {
             at[j] = phase;
             stepSyncedOnce<L>(phase, counter, inc, period, length);
+            order.take(phase, counter, inc);
         }
-        if (j > count - count % 4 || count % 4 != 0) order.take(phase, counter, inc);
     }
     else
         for (; j < count; ++j)

@@ -310,6 +310,11 @@ void VoiceFilterBank::addVoice(int count, const float* input, VoiceFilterState* 
     }
 }
 
+ModInput VoiceFilterBank::heldFilterMix(ModInput filterMix, float held)
+{
+    return {nullptr, clampOrLow(filterMix.value + held, 0.0f, 1.0f)};
+}
+
 void VoiceFilterBank::flush(int count, float* outFirst, float* outSecond)
 {
     // A batch count written from outside the lanes' range holds no waiting

@@ -173,6 +173,13 @@ struct VoiceFilterBank
     void addVoice(int count, const float* input, VoiceFilterState* state, ModInput cutoff,
                   ModInput cutoff2, ModInput resonance, ModInput resonance2, ModInput filterMix,
                   ModInput pan, const float* amp, float* outFirst, float* outSecond);
+    // An input whose buffer holds held at every sample of the render, as
+    // addVoice reads it but without the buffer (and the filter mix limited
+    // to 0..1 as addVoice limits a modulated one): the same values, without
+    // reads of a buffer that, not rewritten from render to render, has
+    // usually left the cache.
+    static ModInput heldInput(ModInput input, float held) { return {nullptr, input.value + held}; }
+    static ModInput heldFilterMix(ModInput filterMix, float held);
     // Runs the current batch (the formant family when mode > 3): the
     // pre-filter, stage 1, stage 2 with the morph and the output shaper.
     void process(int count, float* outFirst, float* outSecond);

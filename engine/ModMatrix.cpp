@@ -82,7 +82,7 @@ void listFilterBankReads(int n, ReadList& list)
 template <typename Write>
 inline void ModDestinationWriter::forEachReadSample(ModDestination d, Write write) const
 {
-    const ReadList* list = reads[modIndex(d)];
+    const ReadList* list = (listed & bit(d)) != 0 ? reads[modIndex(d)] : nullptr;
     if (list != nullptr && !list->every())
         for (int k = 0; k < list->count; ++k)
             write(list->at[k]);
@@ -97,12 +97,9 @@ inline void ModDestinationWriter::forEachReadSample(ModDestination d, Write writ
 void ModDestinationWriter::reset(int count)
 {
     n = count;
-    for (int k = 0; k < kNumModDestinations; ++k)
-    {
-        written[k] = 0;
-        pending[k] = 0;
-        reads[k] = nullptr;
-    }
+    written = 0;
+    pending = 0;
+    listed = 0;
 }
 
 bool ModDestinationWriter::begin(ModDestination d)
@@ -110,38 +107,55 @@ bool ModDestinationWriter::begin(ModDestination d)
     const int i = modIndex(d);
     buffers[i].grow(n);
     if (held != nullptr) held[i].samples = 0;
-    const bool replace = written[i] == 0;
-    written[i] = 1;
+    const bool replace = (written & bit(i)) == 0;
+    written |= bit(i);
     return replace;
 }
 
-template <class With> void ModDestinationWriter::writeSamples(ModDestination d, With with)
+template <class With, class Visit>
+void ModDestinationWriter::writeVisited(ModDestination d, With with, Visit visit)
 {
     const int k = modIndex(d);
     const bool replace = begin(d);
     float* out = buffers[k].out;
     if (replace)
-        forEachReadSample(d, [&](int i) { out[i] = with.first(i); });
-    else if (pending[k] != 0)
+        visit([&](int i, int from) { out[i] = with.first(from); });
+    else if ((pending & bit(k)) != 0)
     {
-        pending[k] = 0;
+        pending &= ~bit(k);
         const float earlier = constant[k];
-        forEachReadSample(d, [&](int i) { out[i] = with.onto(earlier, i); });
+        visit([&](int i, int from) { out[i] = with.onto(earlier, from); });
     }
     else
-        forEachReadSample(d, [&](int i) { out[i] = with.onto(out[i], i); });
+        visit([&](int i, int from) { out[i] = with.onto(out[i], from); });
+}
+
+template <class With> void ModDestinationWriter::writeSamples(ModDestination d, With with)
+{
+    writeVisited(d, with, [&](auto write) { forEachReadSample(d, [&](int i) { write(i, i); }); });
+}
+
+template <class With>
+void ModDestinationWriter::writeListed(ModDestination d, const ReadList& list, With with)
+{
+    writeVisited(d, with,
+                 [&](auto write)
+                 {
+                     for (int k = 0; k < list.count; ++k)
+                         write(list.at[k], k);
+                 });
 }
 
 template <class With> void ModDestinationWriter::writeHeld(ModDestination d, With with)
 {
     const int k = modIndex(d);
-    if (written[k] == 0)
+    if ((written & bit(k)) == 0)
     {
-        written[k] = 1;
-        pending[k] = 1;
+        written |= bit(k);
+        pending |= bit(k);
         constant[k] = with.first(0);
     }
-    else if (pending[k] != 0)
+    else if ((pending & bit(k)) != 0)
         constant[k] = with.onto(constant[k], 0);
     else
         writeSamples(d, with);
@@ -194,7 +208,7 @@ Scaled<Source, Offset> scaled(Source source, float scale, float offset = 0.0f)
 
 float* ModDestinationWriter::overwrite(ModDestination d)
 {
-    pending[modIndex(d)] = 0;
+    pending &= ~bit(d);
     begin(d);
     return buffers[modIndex(d)].out;
 }
@@ -215,6 +229,19 @@ void ModDestinationWriter::writeScaledWithOffset(ModDestination d, const float* 
     writeSamples(d, scaled<true>(SamplesOf{source}, scale, offset));
 }
 
+void ModDestinationWriter::writeScaledListed(ModDestination d, const float* values,
+                                             const ReadList& list, float scale)
+{
+    writeListed(d, list, scaled<false>(SamplesOf{values}, scale));
+}
+
+void ModDestinationWriter::writeScaledWithOffsetListed(ModDestination d, const float* values,
+                                                       const ReadList& list, float scale,
+                                                       float offset)
+{
+    writeListed(d, list, scaled<true>(SamplesOf{values}, scale, offset));
+}
+
 void ModDestinationWriter::writeScaledHeld(ModDestination d, float value, float scale)
 {
     writeHeld(d, scaled<false>(HeldAt{value}, scale));
@@ -228,17 +255,16 @@ void ModDestinationWriter::writeScaledWithOffsetHeld(ModDestination d, float val
 
 bool ModDestinationWriter::heldValue(ModDestination d, float& value) const
 {
-    if (pending[modIndex(d)] == 0) return false;
+    if ((pending & bit(d)) == 0) return false;
     value = constant[modIndex(d)];
     return true;
 }
 
 void ModDestinationWriter::finish()
 {
-    for (int k = 0; k < kNumModDestinations; ++k)
+    for (uint32_t left = pending; left != 0; left &= left - 1)
     {
-        if (pending[k] == 0) continue;
-        pending[k] = 0;
+        const int k = std::countr_zero(left);
         const float value = constant[k];
         // Bit for bit, so that -0 and NaN count as changes. The samples
         // held never exceed the buffer's size: a buffer that grows below
@@ -260,4 +286,5 @@ void ModDestinationWriter::finish()
         forEachReadSample(static_cast<ModDestination>(k), [&](int i) { b.out[i] = value; });
         if (held != nullptr) held[k] = {value, 0};
     }
+    pending = 0;
 }

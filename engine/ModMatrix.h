@@ -76,7 +76,6 @@ struct ModDestinationWriter
 {
     ModBuffer* buffers; // the voice's kNumModDestinations buffers
     int n;
-    uint8_t written[kNumModDestinations] = {};
 
     // held: kNumModDestinations records kept across renders, or null.
     ModDestinationWriter(ModBuffer* destinationBuffers, int count,
@@ -90,8 +89,12 @@ struct ModDestinationWriter
     void reset(int count);
     // Only the samples in list of d are read (until the next reset); the
     // list stays the caller's and must outlive the writes.
-    void readOnlyAt(ModDestination d, const ReadList* list) { reads[modIndex(d)] = list; }
-    bool isWritten(ModDestination d) const { return written[modIndex(d)] != 0; }
+    void readOnlyAt(ModDestination d, const ReadList* list)
+    {
+        reads[modIndex(d)] = list;
+        listed |= bit(d);
+    }
+    bool isWritten(ModDestination d) const { return (written & bit(d)) != 0; }
     // The destination's samples when this render wrote it, else null
     // (after finish() for a destination written from held values).
     float* buffer(ModDestination d) const
@@ -105,6 +108,13 @@ struct ModDestinationWriter
     // scale * source[i] + offset in one pass over the buffer: the sum of
     // writeScaled(d, source, scale) and then offset, rounded in that order.
     void writeScaledWithOffset(ModDestination d, const float* source, float scale, float offset);
+    // The same two writes of a packed source: values[k] is the source at
+    // sample list.at[k], and list names every sample d is read at (not
+    // every sample).
+    void writeScaledListed(ModDestination d, const float* values, const ReadList& list,
+                           float scale);
+    void writeScaledWithOffsetListed(ModDestination d, const float* values, const ReadList& list,
+                                     float scale, float offset);
     // The same two writes of a source that holds value at every sample.
     void writeScaledHeld(ModDestination d, float value, float scale);
     void writeScaledWithOffsetHeld(ModDestination d, float value, float scale, float offset);
@@ -127,11 +137,27 @@ private:
     // Writes every read sample of d with its new value: with.first(i) at the
     // first write, with.onto(earlier, i) onto the value it has so far.
     template <class With> void writeSamples(ModDestination d, With with);
+    // The same with the samples and the source's indices given by
+    // visit(write), which calls write(sample, index) for each.
+    template <class With, class Visit> void writeVisited(ModDestination d, With with, Visit visit);
+    // writeSamples of a packed source: index k for sample list.at[k].
+    template <class With> void writeListed(ModDestination d, const ReadList& list, With with);
     // The same for values that hold over the render (i unused).
     template <class With> void writeHeld(ModDestination d, With with);
 
-    const ReadList* reads[kNumModDestinations] = {}; // null: as readAtControlStepsOnly says
+    // One bit per destination (bit modIndex(d)) in the masks below, so that
+    // a render's reset is three stores and finish() visits only the
+    // pending destinations.
+    static_assert(kNumModDestinations <= 32, "the destination masks hold one bit each");
+    static constexpr uint32_t bit(ModDestination d) { return uint32_t{1} << modIndex(d); }
+    static constexpr uint32_t bit(int k) { return uint32_t{1} << k; }
+
+    uint32_t written = 0; // written this render
+    uint32_t pending = 0; // written from held values, not yet in the buffer
+    uint32_t listed = 0;  // named by readOnlyAt this render
+    // The lists of the listed destinations (the others read as
+    // readAtControlStepsOnly says).
+    const ReadList* reads[kNumModDestinations];
     HeldDestination* held;
-    uint8_t pending[kNumModDestinations] = {}; // written from held values, not yet in the buffer
-    float constant[kNumModDestinations];       // the value of a pending destination
+    float constant[kNumModDestinations]; // the value of a pending destination
 };

@@ -242,13 +242,34 @@ void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* 
     };
     renderOscillators(Voice::kOscillatorsFirst,
                       static_cast<int>(std::size(Voice::kOscillatorsFirst)));
-    renderOscillators(&Voice::kOscillatorLast, 1);
-    // The mixes from the last voice back: its oscillators ran last, so their
-    // outputs are the likeliest still in the cache, and every mix read
-    // brings in the next voice's rather than pushing it out. The filter
-    // bank then takes the voices in order.
-    for (int k = count - 1; k >= 0; --k)
-        sounding[k]->mixOscillators(n);
+    // The last oscillator a batch of lanes at a time, each batch's voices
+    // mixed right after it: its outputs, and the modulator outputs it read,
+    // are still in the cache. The mixes go from the group's last voice back
+    // (the other oscillators of the last voices ran last). A batch's voices
+    // are the widest lanes' count of running oscillators in voice order
+    // (with one reader for all, the batches of one call over all voices).
+    {
+        constexpr int kBatchLanes = 8;
+        Oscillator* running[kBatchLanes];
+        const VoiceBlockParams* records[kBatchLanes];
+        int m = 0, groupStart = 0;
+        for (int k = 0; k < count; ++k)
+        {
+            if (const VoiceBlockParams* record =
+                    sounding[k]->oscillatorRecord(Voice::kOscillatorLast))
+            {
+                running[m] = &sounding[k]->osc[Voice::kOscillatorLast];
+                records[m++] = record;
+            }
+            if (m < kBatchLanes && k + 1 < count) continue;
+            Oscillator::renderLanes(n, running, records, m);
+            for (int j = k; j >= groupStart; --j)
+                sounding[j]->mixOscillators(n);
+            m = 0;
+            groupStart = k + 1;
+        }
+    }
+    // The filter bank then takes the voices in order.
     for (int k = 0; k < count; ++k)
         sounding[k]->finishRender(n, mix0, mix1);
     // The engine's own readers of destinations (the free MultiEnvs' speed,

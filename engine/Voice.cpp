@@ -291,6 +291,7 @@ const ReadList* Voice::readsOf(ModDestination d, int n)
 const ReadList& Voice::sourceReads(const SynthEngine& e, ModSource source, int n, ReadList& scratch)
 {
     const ReadList* first = nullptr;
+    bool several = false;
     scratch.clear();
     for (int k = 0; k < kModSlots; ++k)
         if (e.modSource[k] == modIndex(source) && modSlotComplete(e.modSource[k], e.modDest[k]))
@@ -305,11 +306,12 @@ const ReadList& Voice::sourceReads(const SynthEngine& e, ModSource source, int n
                 first = reads;
             else
             {
-                if (scratch.count == 0) scratch.unite(*first);
+                if (!several) scratch.unite(*first);
+                several = true;
                 scratch.unite(*reads);
             }
         }
-    return first != nullptr && scratch.count == 0 ? *first : scratch;
+    return first != nullptr && !several ? *first : scratch;
 }
 
 int Voice::envelopesToRender(Envelope** list, const uint8_t* usedSource)
@@ -333,15 +335,24 @@ void Voice::beginRender(int n, const VoiceControlPlan& plan)
     // Who reads which samples this render: the destinations are written,
     // and the MultiEnvs read, only there. The lists are made when asked for.
     listsMade = 0;
-    for (ModSource s : {ModSource::MultiEnv1, ModSource::MultiEnv2})
+    for (int m = 0; m < 2; ++m)
     {
-        MultiEnvPlayer& player = s == ModSource::MultiEnv1 ? multiEnv1 : multiEnv2;
-        const bool free = s == ModSource::MultiEnv1 ? e.multiEnv1Free : e.multiEnv2Free;
+        const ModSource s = m == 0 ? ModSource::MultiEnv1 : ModSource::MultiEnv2;
+        MultiEnvPlayer& player = m == 0 ? multiEnv1 : multiEnv2;
+        const bool free = m == 0 ? e.multiEnv1Free : e.multiEnv2Free;
+        multiEnvPacked[m] = nullptr;
         if (!usedSource[modIndex(s)] || free) continue;
         ReadList scratch;
         const ReadList& reads = sourceReads(e, s, n, scratch);
         if (reads.every())
             player.render(n);
+        else if (&reads != &scratch)
+        {
+            // One slot reads it, at its destination's reads: the values
+            // packed in their list's order.
+            player.renderCompact(n, reads.at, reads.count);
+            multiEnvPacked[m] = &reads;
+        }
         else
             player.render(n, reads.at, reads.count);
     }
@@ -487,11 +498,24 @@ void Voice::finishRender(int n, float* first, float* second)
     const bool allSilent = e.osc1Vol == 0.0f && e.osc2Vol == 0.0f && e.osc3Vol == 0.0f;
     if (!silentRing && !allSilent)
     {
+        // A destination whose buffer holds one value over the render goes
+        // to the bank as that value (its buffer was not rewritten).
+        const auto steady = [&](ModDestination d, ModInput in)
+        {
+            const HeldDestination& h = heldDestinations[modIndex(d)];
+            if (in.mod == nullptr || h.samples < n) return in;
+            return d == ModDestination::FilterMix ? VoiceFilterBank::heldFilterMix(in, h.value)
+                                                  : VoiceFilterBank::heldInput(in, h.value);
+        };
         ModInput cutoff = record.cutoff;
         cutoff.value += record.cutoffKeyscale;
-        e.filterBank.addVoice(n, osc[0].output.out, &filterState, cutoff, record.cutoff2,
-                              record.resonance, record.resonance2, record.filterMix, record.pan,
-                              amplitude(), first, second);
+        e.filterBank.addVoice(n, osc[0].output.out, &filterState,
+                              steady(ModDestination::Cutoff, cutoff),
+                              steady(ModDestination::Cutoff2, record.cutoff2),
+                              steady(ModDestination::Resonance, record.resonance),
+                              steady(ModDestination::Resonance2, record.resonance2),
+                              steady(ModDestination::FilterMix, record.filterMix),
+                              steady(ModDestination::Pan, record.pan), amplitude(), first, second);
     }
 
     if (dest.isWritten(ModDestination::Multi1Speed))

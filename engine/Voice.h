@@ -4,9 +4,10 @@
 // times the host rate, mixes them by its vector-pad weights and volumes and
 // hands the mix to the voice filter bank. The engine runs these steps for
 // all sounding voices at once: the control work voice by voice, then each
-// oscillator of all voices side by side in vector lanes, then the mixes in
-// voice order. The voices of a unison stack after the first follow it: they
-// read its envelopes and pad and end together with it.
+// oscillator of all voices side by side in vector lanes (the last one a
+// batch at a time, each batch's voices mixed right after it), then the
+// filter bank in voice order. The voices of a unison stack after the first
+// follow it: they read its envelopes and pad and end together with it.
 #pragma once
 
 #include "dsp/Envelope.h"
@@ -165,8 +166,8 @@ private:
     // of a source a slot reads only through the first sample), null for
     // every sample; the list is made at the first ask of a render.
     const ReadList* readsOf(ModDestination d, int n);
-    // The samples of source the slots read: the one slot's list, or their
-    // union made in scratch.
+    // The samples of source the slots read: the one slot's list (never
+    // scratch), or their union made in scratch.
     const ReadList& sourceReads(const SynthEngine& e, ModSource source, int n, ReadList& scratch);
 
     ReadList filterReads; // the filter bank's control steps of filterReadsFor samples
@@ -175,6 +176,10 @@ private:
     ReadList pitchReads;              // all three oscillators' reads
     ReadList firstSampleOnly{1, {0}}; // sample 0
     uint8_t listsMade = 0;            // the lists readsOf made this render
+    // The read list of MultiEnv m's output when it holds its values packed
+    // in that list's order (MultiEnvPlayer::renderCompact) this render, else
+    // null (its samples in place).
+    const ReadList* multiEnvPacked[2] = {};
 
     VoiceBlockParams oscRecord[3];
     bool oscRuns[3] = {};

@@ -16,6 +16,10 @@ struct SourceValue
     float scale;         // multiplies the amount
     bool held = false;   // every sample of the buffer holds heldValue
     float heldValue = 0.0f;
+    // Not null: the buffer holds the source's values at this list's samples
+    // packed, buffer[k] at sample at[k] (the list names every sample the
+    // slot's destination is read at).
+    const ReadList* packed = nullptr;
 };
 
 SourceValue bufferSource(const float* buffer, float scale = 1.0f)
@@ -67,10 +71,12 @@ void Voice::applyModSlots(const VoiceControlPlan& plan, ModDestinationWriter& de
         case ModSource::MultiEnv1:
             src = bufferSource(e.multiEnv1Free ? e.multiEnv1.output.out : multiEnv1.output.out,
                                multiEnvScale(e.modWheelToMultiEnv1));
+            src.packed = e.multiEnv1Free ? nullptr : multiEnvPacked[0];
             break;
         case ModSource::MultiEnv2:
             src = bufferSource(e.multiEnv2Free ? e.multiEnv2.output.out : multiEnv2.output.out,
                                multiEnvScale(e.modWheelToMultiEnv2));
+            src.packed = e.multiEnv2Free ? nullptr : multiEnvPacked[1];
             break;
         case ModSource::Env1:
             src = envelopeSource(lead.env1, dest.n);
@@ -152,6 +158,7 @@ void Voice::applyModSlots(const VoiceControlPlan& plan, ModDestinationWriter& de
 
         if (target == ModDestination::ModNextAmt)
         {
+            // Sample 0, also first of a packed list (the only sample read).
             if (src.isBuffer) v *= src.buffer[0];
         }
         else if (target == ModDestination::Amp)
@@ -189,6 +196,8 @@ void Voice::applyModSlots(const VoiceControlPlan& plan, ModDestinationWriter& de
             // Clone detune centres a buffer source on 0.5: v * (source - 0.5).
             if (src.held)
                 dest.writeScaledWithOffsetHeld(target, src.heldValue, v, -0.5f * v);
+            else if (src.packed != nullptr)
+                dest.writeScaledWithOffsetListed(target, src.buffer, *src.packed, v, -0.5f * v);
             else if (src.isBuffer)
                 dest.writeScaledWithOffset(target, src.buffer, v, -0.5f * v);
             else
@@ -196,6 +205,8 @@ void Voice::applyModSlots(const VoiceControlPlan& plan, ModDestinationWriter& de
         }
         else if (src.held)
             dest.writeScaledHeld(target, src.heldValue, v);
+        else if (src.packed != nullptr)
+            dest.writeScaledListed(target, src.buffer, *src.packed, v);
         else if (src.isBuffer)
             dest.writeScaled(target, src.buffer, v);
         else

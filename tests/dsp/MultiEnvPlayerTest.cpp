@@ -874,15 +874,17 @@ struct MultiEnvListed : ::testing::TestWithParam<StrideCase>
 // The listed render against the every-sample one: the listed values and the
 // play position bit for bit, for lists as the voice makes them (sample 0 and
 // steps of 32 from an offset that moves from block to block, with and
-// without the filter bank's steps of 16 merged in, and an empty list).
+// without the filter bank's steps of 16 merged in, and an empty list); the
+// compact render the same, its k-th value that of the k-th listed sample.
 TEST_P(MultiEnvListed, ValuesAtTheListedSamplesAndThePositionAsWithEverySample)
 {
     const StrideCase& c = GetParam();
     const int32_t savedRate = gSampleRate;
     gSampleRate = 44100;
     float table[kMultiEnvPoints];
-    MultiEnvPlayer dense, listed;
+    MultiEnvPlayer dense, listed, compact;
     startPair(c, table, 0.41, 0.017, dense, listed);
+    startPair(c, table, 0.41, 0.017, dense, compact);
     const int counts[] = {256, 100, 37, 256, 1, 255, 64, 256, 250, 256, 17, 256, 256};
     int block = 0;
     for (int count : counts)
@@ -898,15 +900,21 @@ TEST_P(MultiEnvListed, ValuesAtTheListedSamplesAndThePositionAsWithEverySample)
                     samples.insert(i);
         }
         const std::vector<uint16_t> list(samples.begin(), samples.end());
-        if (block == c.releaseAtBlock) dense.released = listed.released = 1;
+        if (block == c.releaseAtBlock) dense.released = listed.released = compact.released = 1;
         dense.render(count);
         listed.render(count, list.data(), static_cast<int>(list.size()));
+        compact.renderCompact(count, list.data(), static_cast<int>(list.size()));
         for (int i : samples)
             ASSERT_EQ(std::bit_cast<uint32_t>(listed.output.out[i]),
                       std::bit_cast<uint32_t>(dense.output.out[i]))
                 << "block " << block << ", sample " << i;
-        ASSERT_EQ(std::bit_cast<uint32_t>(listed.phase), std::bit_cast<uint32_t>(dense.phase))
-            << "block " << block;
+        for (size_t k = 0; k < list.size(); ++k)
+            ASSERT_EQ(std::bit_cast<uint32_t>(compact.output.out[k]),
+                      std::bit_cast<uint32_t>(dense.output.out[list[k]]))
+                << "compact, block " << block << ", sample " << list[k];
+        for (const MultiEnvPlayer* p : {&listed, &compact})
+            ASSERT_EQ(std::bit_cast<uint32_t>(p->phase), std::bit_cast<uint32_t>(dense.phase))
+                << "block " << block;
         ++block;
     }
     gSampleRate = savedRate;

@@ -277,8 +277,18 @@ Mix referenceVoice(const VoiceInputs& in, const Settings& s)
 
 // ---- the bank -------------------------------------------------------------
 
+// How the voices hand their modulations to the bank: as buffers, or, for
+// buffers that hold one value over the block, as that value
+// (VoiceFilterBank::heldInput, heldFilterMix).
+enum class Handing
+{
+    Buffers,
+    HeldValues,
+};
+
 // All voices through one bank, block by block as the engine runs them.
-Mix bankRender(const std::vector<VoiceInputs>& voices, const Settings& s)
+Mix bankRender(const std::vector<VoiceInputs>& voices, const Settings& s,
+               Handing handing = Handing::Buffers)
 {
     VoiceFilterBank bank;
     bank.mode = s.mode;
@@ -296,13 +306,19 @@ Mix bankRender(const std::vector<VoiceInputs>& voices, const Settings& s)
         for (size_t v = 0; v < voices.size(); ++v)
         {
             const VoiceInputs& in = voices[v];
-            auto input = [at](float value, const std::vector<float>& m) {
-                return ModInput{m.empty() ? nullptr : const_cast<float*>(m.data()) + at, value};
+            auto input =
+                [at, handing](float value, const std::vector<float>& m, bool filterMix = false)
+            {
+                const ModInput buffer{m.empty() ? nullptr : const_cast<float*>(m.data()) + at,
+                                      value};
+                if (handing == Handing::Buffers || m.empty()) return buffer;
+                return filterMix ? VoiceFilterBank::heldFilterMix(buffer, m[at])
+                                 : VoiceFilterBank::heldInput(buffer, m[at]);
             };
             bank.addVoice(length, in.input.data() + 4 * at, &states[v],
                           input(in.cutoff, in.cutoffMod), input(in.cutoff2, in.cutoff2Mod),
                           input(in.resonance, in.resonanceMod),
-                          input(in.resonance2, in.resonance2Mod), input(in.mix, in.mixMod),
+                          input(in.resonance2, in.resonance2Mod), input(in.mix, in.mixMod, true),
                           input(in.pan, in.panMod), in.amp.data() + at, out.first.data() + 4 * at,
                           out.second.data() + 4 * at);
         }
@@ -424,6 +440,70 @@ TEST_P(FilterBankLanes, EveryBatchSizeMatchesTheOneVoiceReference)
 
 INSTANTIATE_TEST_SUITE_P(Families, FilterBankLanes,
                          ::testing::Combine(::testing::ValuesIn(allCases()),
+                                            ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param).name + "_" +
+                                    pathName(std::get<1>(info.param));
+                         });
+
+// Modulations that hold one value over the render (the engine does not
+// rewrite such a buffer from render to render) handed over as that value
+// give the same bits as the buffers, in every batch shape from 1 to 28
+// voices: the filter mix limited as a modulated one (voices whose mix goes
+// below 0 and above 1), pan, cutoffs and resonances as read from a buffer.
+class FilterBankHeldInputs : public ::testing::TestWithParam<std::tuple<Case, SimdPath>>,
+                             protected OnPath
+{
+protected:
+    void SetUp() override
+    {
+        if (!enter(std::get<1>(GetParam()))) GTEST_SKIP() << "this CPU lacks the path";
+    }
+    void TearDown() override { leave(); }
+};
+
+TEST_P(FilterBankHeldInputs, HeldValuesMatchTheirBuffers)
+{
+    const Settings& s = std::get<0>(GetParam()).settings;
+    std::vector<VoiceInputs> voices;
+    for (int v = 0; v < kMaxVoices; ++v)
+    {
+        VoiceInputs in = makeVoice(v);
+        // Each modulation held at its value of one sample; the mix pushed
+        // out of 0..1 one way or the other for two voices in three.
+        const int j = (37 * v) % kTotal;
+        for (std::vector<float>* mod : {&in.cutoffMod, &in.cutoff2Mod, &in.resonanceMod,
+                                        &in.resonance2Mod, &in.mixMod, &in.panMod})
+            if (!mod->empty()) std::fill(mod->begin(), mod->end(), (*mod)[j]);
+        std::fill(in.mixMod.begin(), in.mixMod.end(), (v % 3 - 1) * 0.9f);
+        voices.push_back(in);
+    }
+    for (int count = 1; count <= kMaxVoices; ++count)
+    {
+        SCOPED_TRACE(std::to_string(count) + " voices");
+        const std::vector<VoiceInputs> batch(voices.begin(), voices.begin() + count);
+        const Mix want = bankRender(batch, s, Handing::Buffers);
+        const Mix got = bankRender(batch, s, Handing::HeldValues);
+        for (int t = 0; t < 4 * kTotal; ++t)
+        {
+            ASSERT_EQ(got.first[t], want.first[t]) << "sample " << t;
+            ASSERT_EQ(got.second[t], want.second[t]) << "sample " << t;
+        }
+    }
+}
+
+std::vector<Case> heldCases()
+{
+    std::vector<Case> cases;
+    for (const Case& c : allCases())
+        if (c.settings.mode > kFilterNotch ||
+            (c.settings.mode == c.settings.mode2 && c.settings.driveMode % 2 == 0))
+            cases.push_back(c);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FilterBankHeldInputs,
+                         ::testing::Combine(::testing::ValuesIn(heldCases()),
                                             ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
                          [](const auto& info) {
                              return std::get<0>(info.param).name + "_" +

@@ -240,3 +240,201 @@ const HeldCase kHeldCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Writer, HeldValues, ::testing::ValuesIn(kHeldCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace
+{
+// One render of the reused-writer test: the destinations it names read
+// lists for, and its writes.
+struct ReusedRender
+{
+    std::vector<std::pair<ModDestination, const ReadList*>> listed;
+    std::vector<std::pair<ModDestination, HeldWrite>> writes;
+};
+} // namespace
+
+// The engine keeps one writer per voice and resets it for every render:
+// render after render, several destinations at once (held, moving, listed
+// and not), the reused writer against a fresh one for each render over
+// freshly poisoned buffers: the same destinations written, every read
+// sample bit for bit. A list, a held value or a write left over from an
+// earlier render, or one destination's state reaching another's, fails it.
+TEST(ReusedWriter, RendersAsAFreshWriterEachRender)
+{
+    constexpr int kSamples = 64;
+    ReadList everyFourth, odd;
+    everyFourth.setSteps(0, 4, kSamples);
+    odd.setSteps(1, 2, kSamples);
+    const ModDestination kTargets[] = {ModDestination::Pitch, ModDestination::Clone1,
+                                       ModDestination::Clone2, ModDestination::Cutoff,
+                                       ModDestination::FMLevel};
+    using W = HeldWrite;
+    const W half{W::Scaled, false, 0.5f, 0.3f}, moving{W::Scaled, true, 0.1f, 0.7f};
+    const W constant{W::Constant, false, 0.2f},
+        offset{W::ScaledWithOffset, false, 0.6f, 0.4f, -0.2f};
+    const ReusedRender renders[] = {
+        {{{ModDestination::Pitch, &everyFourth}, {ModDestination::FMLevel, &odd}},
+         {{ModDestination::Pitch, moving},
+          {ModDestination::Clone1, offset},
+          {ModDestination::Clone2, half},
+          {ModDestination::FMLevel, half}}},
+        {{},
+         {{ModDestination::Pitch, half},
+          {ModDestination::Clone2, half},
+          {ModDestination::Cutoff, moving}}},
+        {{{ModDestination::FMLevel, &everyFourth}},
+         {{ModDestination::Clone1, offset},
+          {ModDestination::Clone2, half},
+          {ModDestination::Clone2, constant},
+          {ModDestination::FMLevel, moving}}},
+        {{{ModDestination::Pitch, &odd}},
+         {{ModDestination::Pitch, constant},
+          {ModDestination::Cutoff, half},
+          {ModDestination::Clone1, offset}}},
+        {{}, {}},
+        {{{ModDestination::Pitch, &everyFourth}, {ModDestination::FMLevel, &everyFourth}},
+         {{ModDestination::Pitch, half},
+          {ModDestination::FMLevel, constant},
+          {ModDestination::Clone2, half},
+          {ModDestination::Cutoff, half}}},
+    };
+    ModBuffer keptBuffers[kNumModDestinations], freshBuffers[kNumModDestinations];
+    HeldDestination held[kNumModDestinations];
+    ModDestinationWriter kept(keptBuffers, 0, held);
+    int render = 0;
+    for (const ReusedRender& r : renders)
+    {
+        for (ModBuffer& b : freshBuffers)
+        {
+            b.grow(kSamples);
+            std::fill(b.out, b.out + kSamples, -777.0f);
+        }
+        ModDestinationWriter fresh(freshBuffers, kSamples);
+        kept.reset(kSamples);
+        for (const auto& [d, list] : r.listed)
+        {
+            kept.readOnlyAt(d, list);
+            fresh.readOnlyAt(d, list);
+        }
+        for (const auto& [d, h] : r.writes)
+        {
+            const std::vector<float> source = sourceOf(h, kSamples);
+            apply(kept, d, h, source, true);
+            apply(fresh, d, h, source, false);
+        }
+        kept.finish();
+        fresh.finish();
+        for (ModDestination d : kTargets)
+        {
+            ASSERT_EQ(kept.isWritten(d), fresh.isWritten(d))
+                << "render " << render << ", destination " << modIndex(d);
+            if (!fresh.isWritten(d)) continue;
+            const ReadList* list = nullptr;
+            for (const auto& [named, l] : r.listed)
+                if (named == d) list = l;
+            std::vector<int> read;
+            if (list != nullptr)
+                read.assign(list->at, list->at + list->count);
+            else
+                for (int i = 0; i < kSamples;
+                     i += readAtControlStepsOnly(d) ? kFilterBankControlStep : 1)
+                    read.push_back(i);
+            for (int i : read)
+                ASSERT_EQ(std::bit_cast<uint32_t>(kept.buffer(d)[i]),
+                          std::bit_cast<uint32_t>(fresh.buffer(d)[i]))
+                    << "render " << render << ", destination " << modIndex(d) << ", sample " << i;
+        }
+        ++render;
+    }
+}
+
+namespace
+{
+struct PackedCase
+{
+    const char* name;
+    ModDestination target;
+    bool named;              // the list given to readOnlyAt (else the filter bank's steps)
+    const HeldWrite* before; // an earlier write of the render, or null
+    bool offset;             // the write with an offset
+};
+
+void PrintTo(const PackedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct PackedWrites : ::testing::TestWithParam<PackedCase>
+{
+};
+
+const HeldWrite kHeldBefore{HeldWrite::Scaled, false, 0.5f, 0.3f};
+const HeldWrite kMovingBefore{HeldWrite::Scaled, true, 0.1f, 0.7f};
+} // namespace
+
+// A packed source (its values at the read samples, in the list's order)
+// against the same source written from its whole buffer: every read
+// sample bit for bit, as the first write, on top of a held value and on
+// top of a moving one, with and without the offset, for a destination
+// given its list and one read at the filter bank's steps.
+TEST_P(PackedWrites, AsTheWriteFromTheWholeBuffer)
+{
+    const PackedCase& c = GetParam();
+    constexpr int kSamples = 64;
+    ReadList list;
+    if (c.named)
+        list.setSteps(3, 7, kSamples);
+    else
+        listFilterBankReads(kSamples, list);
+    std::vector<float> source(kSamples);
+    for (int i = 0; i < kSamples; ++i)
+        source[i] = i % 5 == 0 ? -0.0f : 0.37f - 0.021f * i;
+    std::vector<float> values;
+    for (int k = 0; k < list.count; ++k)
+        values.push_back(source[list.at[k]]);
+    ModBuffer packedBuffers[kNumModDestinations], wholeBuffers[kNumModDestinations];
+    ModDestinationWriter packed(packedBuffers, kSamples), whole(wholeBuffers, kSamples);
+    if (c.named)
+    {
+        packed.readOnlyAt(c.target, &list);
+        whole.readOnlyAt(c.target, &list);
+    }
+    if (c.before != nullptr)
+    {
+        const std::vector<float> earlier = sourceOf(*c.before, kSamples);
+        apply(packed, c.target, *c.before, earlier, true);
+        apply(whole, c.target, *c.before, earlier, false);
+    }
+    constexpr float kScale = 0.8f, kOffset = -0.4f;
+    if (c.offset)
+    {
+        packed.writeScaledWithOffsetListed(c.target, values.data(), list, kScale, kOffset);
+        whole.writeScaledWithOffset(c.target, source.data(), kScale, kOffset);
+    }
+    else
+    {
+        packed.writeScaledListed(c.target, values.data(), list, kScale);
+        whole.writeScaled(c.target, source.data(), kScale);
+    }
+    packed.finish();
+    whole.finish();
+    ASSERT_TRUE(packed.isWritten(c.target));
+    for (int k = 0; k < list.count; ++k)
+        ASSERT_EQ(std::bit_cast<uint32_t>(packed.buffer(c.target)[list.at[k]]),
+                  std::bit_cast<uint32_t>(whole.buffer(c.target)[list.at[k]]))
+            << "sample " << list.at[k];
+}
+
+const PackedCase kPackedCases[] = {
+    {"FirstWrite", ModDestination::PitchOsc3, true, nullptr, false},
+    {"OnTopOfHeld", ModDestination::PitchOsc3, true, &kHeldBefore, false},
+    {"OnTopOfMoving", ModDestination::PitchOsc3, true, &kMovingBefore, false},
+    {"FirstWriteWithOffset", ModDestination::Clone1, true, nullptr, true},
+    {"OnTopOfHeldWithOffset", ModDestination::Clone1, true, &kHeldBefore, true},
+    {"OnTopOfMovingWithOffset", ModDestination::Clone1, true, &kMovingBefore, true},
+    {"ControlStepsFirstWrite", ModDestination::Cutoff, false, nullptr, false},
+    {"ControlStepsOnTopOfHeld", ModDestination::Cutoff, false, &kHeldBefore, false},
+    {"ControlStepsOnTopOfMoving", ModDestination::Resonance, false, &kMovingBefore, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writer, PackedWrites, ::testing::ValuesIn(kPackedCases),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -3,16 +3,19 @@
 // for patches that run every oscillator reader (FM, hard sync with the
 // clone, plain at half rate with an inverted clone, ring modulation), a
 // unison stack with random phases, modulation of pitch, clone and FM depth,
-// and notes that start at different points of the control period. Beside it,
-// the voice's oscillator mix, four host samples at a time, against the sum
-// sample by sample.
+// and notes that start at different points of the control period; and the
+// same patches' 28-voice chords on both paths against windows recorded from
+// the earlier voice render. Beside it, the voice's oscillator mix, four host
+// samples at a time, against the sum sample by sample.
 #include "EngineTestSupport.h"
 
 #include "dsp/Simd.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -147,6 +150,99 @@ TEST_P(VoiceLanesTest, BothPathsRenderTheSameSamples)
 }
 
 INSTANTIATE_TEST_SUITE_P(Patches, VoiceLanesTest, ::testing::ValuesIn(kPatches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace
+{
+// The full chord's windows as the engine rendered them when its voices'
+// last oscillators all ran in one call and their mixes after it, patch by
+// patch in kPatches' order (written by this test with
+// QM_WRITE_FULL_CHORD=<file>).
+const char* const kFullChordFile = QM_SOURCE_DIR "/tests/engine/fixtures/full-chord-windows.f32";
+// Two windows of each output: the held chord and its release.
+constexpr int kWindowFrames = 512;
+constexpr size_t kWindowStarts[] = {1800, 3400};
+constexpr size_t kFloatsPerPatch = 2 * std::size(kWindowStarts) * kWindowFrames;
+
+class FullChord : public VoiceLanesTest
+{
+protected:
+    // All 28 voices: keys started between pieces of odd lengths, held, then
+    // released; the windows of both outputs.
+    std::vector<float> fullChordOn(SimdPath path)
+    {
+        EXPECT_TRUE(setSimdPath(path));
+        SetUp();
+        GetParam().apply(*engine);
+        std::srand(4321);
+        Stereo s;
+        for (int k = 0; k < kNumVoices; ++k)
+        {
+            play(30 + 2 * k, 50 + 2 * k);
+            if (k % 4 == 3) render(s, 29 + 7 * k, 100);
+        }
+        render(s, 2048, 256);
+        render(s, 300, 77);
+        for (int k = 0; k < kNumVoices; ++k)
+            engine->noteOff(static_cast<uint8_t>(30 + 2 * k));
+        render(s, 1024);
+        EXPECT_GT(rms(s.out0, 0, s.out0.size()), 0.01);
+        std::vector<float> windows;
+        for (const std::vector<float>* channel : {&s.out0, &s.out1})
+            for (size_t start : kWindowStarts)
+                windows.insert(windows.end(), channel->begin() + start,
+                               channel->begin() + start + kWindowFrames);
+        return windows;
+    }
+};
+} // namespace
+
+// The 28-voice chord of each patch on each path against its recorded
+// windows: within -100 dB of the signal (the same IEEE operations give the
+// same bits; the bound leaves room for another libm's last bits). The
+// measured figure is printed.
+TEST_P(FullChord, EachPathRendersTheRecordedWindows)
+{
+    size_t patch = 0;
+    while (patch < std::size(kPatches) && std::string(kPatches[patch].name) != GetParam().name)
+        ++patch;
+    if (const char* writeTo = std::getenv("QM_WRITE_FULL_CHORD"))
+    {
+        // One patch at a time, in order: the first truncates the file.
+        const std::vector<float> windows = fullChordOn(SimdPath::Sse2);
+        FILE* file = std::fopen(writeTo, patch == 0 ? "wb" : "ab");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(windows.data(), sizeof(float), windows.size(), file);
+        std::fclose(file);
+        return;
+    }
+    FILE* file = std::fopen(kFullChordFile, "rb");
+    ASSERT_NE(file, nullptr) << kFullChordFile;
+    std::vector<float> recorded(kFloatsPerPatch);
+    std::fseek(file, static_cast<long>(patch * kFloatsPerPatch * sizeof(float)), SEEK_SET);
+    const size_t got = std::fread(recorded.data(), sizeof(float), kFloatsPerPatch, file);
+    std::fclose(file);
+    ASSERT_EQ(got, kFloatsPerPatch);
+    for (SimdPath path : {SimdPath::Sse2, SimdPath::Avx2})
+    {
+        if (path == SimdPath::Avx2 && bestSimdPath() != SimdPath::Avx2) continue;
+        const std::vector<float> windows = fullChordOn(path);
+        ASSERT_EQ(windows.size(), kFloatsPerPatch);
+        double signal = 0.0, error = 0.0;
+        for (size_t i = 0; i < kFloatsPerPatch; ++i)
+        {
+            signal += static_cast<double>(recorded[i]) * recorded[i];
+            const double d = static_cast<double>(windows[i]) - recorded[i];
+            error += d * d;
+        }
+        const double db = error > 0.0 ? 10.0 * std::log10(error / signal) : -400.0;
+        std::printf("%s on %s: largest difference %.1f dB of the signal\n", GetParam().name,
+                    path == SimdPath::Sse2 ? "SSE2" : "AVX2", db);
+        EXPECT_LT(db, -100.0) << (path == SimdPath::Sse2 ? "SSE2" : "AVX2");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Patches, FullChord, ::testing::ValuesIn(kPatches),
                          [](const auto& info) { return std::string(info.param.name); });
 
 namespace
