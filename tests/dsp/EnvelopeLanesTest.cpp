@@ -167,11 +167,7 @@ TEST_P(EnvelopeLanesPathTest, GroupsRenderAsEachAlone)
 INSTANTIATE_TEST_SUITE_P(Scenarios, EnvelopeLanesPathTest,
                          ::testing::Combine(::testing::ValuesIn(kScenarios),
                                             ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-                         [](const auto& info)
-                         {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
-                         });
+                         casePathNames("_"));
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EnvelopeLanesTest, ::testing::ValuesIn(kScenarios),
                          [](const auto& info) { return std::string(info.param.name); });

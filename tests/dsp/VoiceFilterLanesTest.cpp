@@ -12,6 +12,7 @@
 #include "dsp/Simd.h"
 #include "dsp/Tables.h"
 #include "dsp/VoiceFilterBank.h"
+#include "support/SimdPathTest.h"
 
 #include <gtest/gtest.h>
 
@@ -403,11 +404,6 @@ protected:
     void TearDown() override { leave(); }
 };
 
-const char* pathName(SimdPath path)
-{
-    return path == SimdPath::Avx2 ? "Avx2" : "Sse2";
-}
-
 // Every voice of a batch of count, rendered by the bank, against its
 // reference alone.
 void expectBatchesMatch(const std::vector<VoiceInputs>& voices, const std::vector<Mix>& alone,
@@ -441,10 +437,7 @@ TEST_P(FilterBankLanes, EveryBatchSizeMatchesTheOneVoiceReference)
 INSTANTIATE_TEST_SUITE_P(Families, FilterBankLanes,
                          ::testing::Combine(::testing::ValuesIn(allCases()),
                                             ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-                         [](const auto& info) {
-                             return std::get<0>(info.param).name + "_" +
-                                    pathName(std::get<1>(info.param));
-                         });
+                         casePathNames("_"));
 
 // Modulations that hold one value over the render (the engine does not
 // rewrite such a buffer from render to render) handed over as that value
@@ -505,10 +498,7 @@ std::vector<Case> heldCases()
 INSTANTIATE_TEST_SUITE_P(Families, FilterBankHeldInputs,
                          ::testing::Combine(::testing::ValuesIn(heldCases()),
                                             ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-                         [](const auto& info) {
-                             return std::get<0>(info.param).name + "_" +
-                                    pathName(std::get<1>(info.param));
-                         });
+                         casePathNames("_"));
 
 // At host rates far from the usual ones the designs meet other angles (a
 // cutoff limited to 24 Hz at a rate of 40 Hz is past the sine series' range)
@@ -545,9 +535,10 @@ TEST_P(FilterBankRates, BatchesMatchTheOneVoiceReference)
 INSTANTIATE_TEST_SUITE_P(Rates, FilterBankRates,
                          ::testing::Combine(::testing::Values(40, 8000, 192000),
                                             ::testing::Values(SimdPath::Sse2, SimdPath::Avx2)),
-                         [](const auto& info) {
-                             return std::to_string(std::get<0>(info.param)) + "Hz_" +
-                                    pathName(std::get<1>(info.param));
+                         [](const auto& info)
+                         {
+                             return nameOnPath(std::to_string(std::get<0>(info.param)) + "Hz",
+                                               std::get<1>(info.param), "_");
                          });
 
 // The cutoffs' powers of two four at a time against fastExp2 one at a time,

@@ -157,8 +157,8 @@ std::string readerCaseName(const ::testing::TestParamInfo<OscillatorReads::Param
 {
     static const char* const names[] = {"Plain", "HalfRateInvertedClone", "SyncedClone",
                                         "Modulated", "Mixed"};
-    return std::string(names[static_cast<int>(std::get<0>(info.param))]) +
-           (std::get<1>(info.param) == SimdPath::Avx2 ? "_Avx2" : "_Sse2");
+    return nameOnPath(names[static_cast<int>(std::get<0>(info.param))], std::get<1>(info.param),
+                      "_");
 }
 } // namespace
 
