@@ -28,6 +28,7 @@ struct LanePatch
 {
     const char* name;
     void (*apply)(SynthEngine&);
+    bool randomPhases = false; // its oscillators start at phases std::rand() deals
 };
 
 void PrintTo(const LanePatch& p, std::ostream* os)
@@ -101,7 +102,7 @@ const LanePatch kPatches[] = {
     {"FmAndSyncedClones", fmSyncedClones},
     {"HalfRateInvertedClones", halfRateInvertedClones},
     {"RingModulated", ringModulated},
-    {"UnisonStack", unisonStack},
+    {"UnisonStack", unisonStack, true},
 };
 
 class VoiceLanesTest : public EngineTest, public ::testing::WithParamInterface<LanePatch>
@@ -163,6 +164,17 @@ const char* const kFullChordFile = QM_SOURCE_DIR "/tests/engine/fixtures/full-ch
 constexpr int kWindowFrames = 512;
 constexpr size_t kWindowStarts[] = {1800, 3400};
 constexpr size_t kFloatsPerPatch = 2 * std::size(kWindowStarts) * kWindowFrames;
+// The chords are dealt std::rand() after std::srand(kChordSeed). The windows
+// were recorded with glibc's sequence, whose first value is this one; another
+// C library (the Windows build's) deals other random phases.
+constexpr unsigned kChordSeed = 4321;
+constexpr int kRecordedFirstRandom = 1159144554;
+
+bool randomSequenceIsTheRecordedOne()
+{
+    std::srand(kChordSeed);
+    return std::rand() == kRecordedFirstRandom;
+}
 
 class FullChord : public VoiceLanesTest
 {
@@ -174,7 +186,7 @@ protected:
         EXPECT_TRUE(setSimdPath(path));
         SetUp();
         GetParam().apply(*engine);
-        std::srand(4321);
+        std::srand(kChordSeed);
         Stereo s;
         for (int k = 0; k < kNumVoices; ++k)
         {
@@ -216,6 +228,8 @@ TEST_P(FullChord, EachPathRendersTheRecordedWindows)
         std::fclose(file);
         return;
     }
+    if (GetParam().randomPhases && !randomSequenceIsTheRecordedOne())
+        GTEST_SKIP() << "this C library's std::rand() deals other phases than the recorded ones";
     FILE* file = std::fopen(kFullChordFile, "rb");
     ASSERT_NE(file, nullptr) << kFullChordFile;
     std::vector<float> recorded(kFloatsPerPatch);
