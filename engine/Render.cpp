@@ -212,8 +212,7 @@ void SynthEngine::clearVoicePath()
         d.clear();
 }
 
-void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* mix0,
-                               float* mix1)
+void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* mix0, float* mix1)
 {
     // The envelopes of all voices at once, side by side in lanes.
     VoiceControlPlan plan;
@@ -225,14 +224,15 @@ void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* 
     Envelope::renderLanes(envelopes, playing, n);
     for (int k = 0; k < count; ++k)
         sounding[k]->beginRender(n, plan);
-    // The oscillators of all voices at once, side by side in vector lanes.
-    const auto renderOscillators = [&](const int* which, int oscillators)
+    // The oscillators `which` of the voices from `first` below `end`, side
+    // by side in vector lanes.
+    const auto renderOscillators = [&](const int* which, int oscillators, int first, int end)
     {
         Oscillator* running[2 * kNumVoices];
         const VoiceBlockParams* records[2 * kNumVoices];
         int m = 0;
         for (int i = 0; i < oscillators; ++i)
-            for (int k = 0; k < count; ++k)
+            for (int k = first; k < end; ++k)
                 if (const VoiceBlockParams* record = sounding[k]->oscillatorRecord(which[i]))
                 {
                     running[m] = &sounding[k]->osc[which[i]];
@@ -241,33 +241,23 @@ void SynthEngine::renderVoices(int n, Voice* const* sounding, int count, float* 
         Oscillator::renderLanes(n, running, records, m);
     };
     renderOscillators(Voice::kOscillatorsFirst,
-                      static_cast<int>(std::size(Voice::kOscillatorsFirst)));
+                      static_cast<int>(std::size(Voice::kOscillatorsFirst)), 0, count);
     // The last oscillator a batch of lanes at a time, each batch's voices
     // mixed right after it: its outputs, and the modulator outputs it read,
     // are still in the cache. The mixes go from the group's last voice back
     // (the other oscillators of the last voices ran last). A batch's voices
     // are the widest lanes' count of running oscillators in voice order
     // (with one reader for all, the batches of one call over all voices).
+    constexpr int kBatchLanes = 8;
+    for (int first = 0; first < count;)
     {
-        constexpr int kBatchLanes = 8;
-        Oscillator* running[kBatchLanes];
-        const VoiceBlockParams* records[kBatchLanes];
-        int m = 0, groupStart = 0;
-        for (int k = 0; k < count; ++k)
-        {
-            if (const VoiceBlockParams* record =
-                    sounding[k]->oscillatorRecord(Voice::kOscillatorLast))
-            {
-                running[m] = &sounding[k]->osc[Voice::kOscillatorLast];
-                records[m++] = record;
-            }
-            if (m < kBatchLanes && k + 1 < count) continue;
-            Oscillator::renderLanes(n, running, records, m);
-            for (int j = k; j >= groupStart; --j)
-                sounding[j]->mixOscillators(n);
-            m = 0;
-            groupStart = k + 1;
-        }
+        int end = first;
+        for (int running = 0; end < count && running < kBatchLanes; ++end)
+            running += sounding[end]->oscillatorRecord(Voice::kOscillatorLast) != nullptr;
+        renderOscillators(&Voice::kOscillatorLast, 1, first, end);
+        for (int k = end - 1; k >= first; --k)
+            sounding[k]->mixOscillators(n);
+        first = end;
     }
     // The filter bank then takes the voices in order.
     for (int k = 0; k < count; ++k)
